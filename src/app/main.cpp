@@ -1,0 +1,3 @@
+#include "app/render_command.h"
+
+int main(int argc, char** argv) { return tavora::RunCommandLine(argc, argv); }

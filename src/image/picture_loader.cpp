@@ -1,0 +1,209 @@
+#include "image/picture_loader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "image/bmp_decoder.h"
+#include "image/comment_band.h"
+#include "image/file_bytes.h"
+#include "image/fit.h"
+#include "image/gif_decoder.h"
+#include "platform/draw.h"
+
+namespace tavora {
+
+namespace {
+
+using Decoder = Image (*)(const uint8_t* data, size_t size, PictureState& picture);
+
+Image DecodeBmpInto(const uint8_t* data, size_t size, PictureState&) {
+  return DecodeBmp(data, size);
+}
+
+// Tried in this order on every file, each recognising its own format by content. JPEG, PNG and
+// TIFF take the places before GIF.
+constexpr Decoder kDecoders[] = {
+    &DecodeGif,
+    &DecodeBmpInto,
+};
+
+bool CommentShown(const PrepareContext& ctx) {
+  return ctx.view.comment_on != 0 && !ctx.picture.comment.empty();
+}
+
+// While a panorama scrolls, pictures are fitted to the screen height and shown at 100 percent.
+void PanoramaZoom(PrepareContext& ctx) {
+  ctx.view.zoom = 100;
+  ctx.view.fit = 0;
+}
+
+int64_t Div(int64_t a, int64_t b) { return b == 0 ? 0 : a / b; }
+
+}  // namespace
+
+Image BlankPicture() { return ImageCreate(600, 600, 24); }
+
+Image LoadPictureFromMemory(Shell* shell, const uint8_t* data, size_t size,
+                            PictureState& picture) {
+  picture.parallax_x = 0;
+  picture.parallax_y = 0;
+  Image decoded;
+  for (Decoder decoder : kDecoders) {
+    decoded = decoder(data, size, picture);
+    if (decoded && ImagePixelsInBlock(decoded)) break;
+    decoded.Reset();
+  }
+  if (!decoded) return BlankPicture();
+  if (ImageBitCount(decoded) != 24) {
+    Image converted = ImageTo24Bit(shell, decoded);
+    // Everything after loading works on 24-bit pictures, so one that cannot be converted is
+    // shown as the blank picture rather than passed on.
+    if (!converted) return BlankPicture();
+    decoded = std::move(converted);
+  }
+  return decoded;
+}
+
+Image LoadPicture(Shell* shell, const std::string& name, PictureState& picture) {
+  if (name.empty()) return BlankPicture();
+  picture.parallax_x = 0;
+  picture.parallax_y = 0;
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(name, bytes)) return BlankPicture();
+  return LoadPictureFromMemory(shell, bytes.data(), bytes.size(), picture);
+}
+
+int LoadPicturePair(PrepareContext& ctx, const std::string& left_name,
+                    const std::string& right_name, Image& left, Image& right) {
+  Image l = LoadPicture(ctx.shell, left_name, ctx.picture);
+  Image r = l ? LoadPicture(ctx.shell, right_name, ctx.picture) : Image();
+  if (!l || !r) {
+    left.Reset();
+    right.Reset();
+    return 0;
+  }
+  ctx.picture.left_name = left_name;
+  ctx.picture.right_name = right_name;
+  ctx.picture.source = SourceKind::kStill;
+  left = std::move(l);
+  right = std::move(r);
+  return 1;
+}
+
+int PictureBoxHeight(const PrepareContext& ctx, int height) {
+  if (!CommentShown(ctx)) return height;
+  const int p = ctx.view.comment_size;
+  return int(height - Div(int64_t(height) * p, p + 100));
+}
+
+void PrepareStereoFile(PrepareContext& ctx, const std::string& name, ImagePair& prepared) {
+  Image picture = LoadPicture(ctx.shell, name, ctx.picture);
+  if (!picture) return;
+  ctx.picture.source = SourceKind::kStill;
+  ctx.picture.left_name = name;
+  ctx.picture.right_name.clear();
+
+  const int box_w = 2 * ctx.screen.width;
+  const int box_h = PictureBoxHeight(ctx, ctx.screen.height);
+  const int w = ImageWidth(picture), h = ImageHeight(picture);
+  FittedSize fitted;
+  if (ctx.view.panorama_scroll != 0) {
+    fitted = {int(Div(int64_t(box_h) * w, h)), box_h};
+    PanoramaZoom(ctx);
+  } else {
+    fitted = FitSize(w, h, box_w, box_h);
+  }
+  if (Image fitted_picture = FitImage(picture, fitted.width, fitted.height))
+    picture = std::move(fitted_picture);
+
+  const int offset = ctx.view.floating_offset;
+  prepared.left = SplitSideBySide(ctx, picture, 0, offset);
+  prepared.right = SplitSideBySide(ctx, picture, 1, offset);
+}
+
+int PreparePair(PrepareContext& ctx, Image& left, Image& right) {
+  if (!left || !right) return 0;
+  const int box_w = ctx.screen.width;
+  const int box_h = PictureBoxHeight(ctx, ctx.screen.height);
+  const int wm = std::max<int>(ImageWidth(left), ImageWidth(right));
+  const int hm = std::max<int>(ImageHeight(left), ImageHeight(right));
+  FittedSize fitted;
+  if (ctx.view.panorama_scroll != 0) {
+    fitted = {int(Div(int64_t(box_h) * wm, hm)), box_h};
+    PanoramaZoom(ctx);
+  } else {
+    fitted = FitSize(wm, hm, box_w, box_h);
+  }
+  const int offset = ctx.view.floating_offset;
+  Image* views[2] = {&left, &right};
+  for (int view = 0; view < 2; ++view) {
+    Image fitted_view = FitImage(*views[view], fitted.width, fitted.height);
+    if (!fitted_view) return 0;
+    *views[view] = std::move(fitted_view);
+    Image shifted = OffsetView(ctx, *views[view], view, offset);
+    if (!shifted) return 0;
+    *views[view] = std::move(shifted);
+  }
+  return 1;
+}
+
+namespace {
+
+// Copies columns [x0, x0 + width) of source, all rows, into a new black Image of
+// (width + d) x (h + band) at column `placement`, aligned with the top; adds the comment band.
+Image PlaceView(PrepareContext& ctx, const Image& source, int x0, int width, int d,
+                int placement) {
+  const int h = ImageHeight(source);
+  const bool band = CommentShown(ctx);
+  const int band_h = band ? int(int64_t(h) * ctx.view.comment_size / 100) : 0;
+  const int new_h = h + band_h;
+  Image view = ImageCreate(width + d, new_h, 24);
+  if (!view || width <= 0) return view;
+  for (int r = 0; r < h; ++r) {
+    const uint8_t* in = ImageRow24(source, r) + 3 * size_t(x0);
+    uint8_t* out = ImageRow24(view, r + band_h) + 3 * size_t(placement);
+    std::memcpy(out, in, 3 * size_t(width));
+  }
+  if (band && band_h > 0 &&
+      !DrawCommentBandIntoImage(view, placement, h, placement + width, new_h,
+                                ctx.picture.comment, ctx.view.comment_font)) {
+    return Image();
+  }
+  return view;
+}
+
+}  // namespace
+
+Image SplitSideBySide(PrepareContext& ctx, const Image& image, int view, int offset) {
+  if (!image || ImageBitCount(image) != 24) return Image();
+  const int half = ImageWidth(image) / 2;
+  const int d = int(std::abs(int64_t(offset) * half / 100));
+  const int placement = (view == 0) == (offset >= 0) ? d : 0;
+  return PlaceView(ctx, image, view == 0 ? 0 : half, half, d, placement);
+}
+
+Image OffsetView(PrepareContext& ctx, const Image& image, int view, int offset) {
+  if (!image || ImageBitCount(image) != 24) return Image();
+  const int w = ImageWidth(image);
+  const int d = int(std::abs(int64_t(offset) * w / 100));
+  const int placement = (view == 0) == (offset >= 0) ? d : 0;
+  return PlaceView(ctx, image, 0, w, d, placement);
+}
+
+Image ScreenViewFromHalf(PrepareContext& ctx, const Image& image, int half) {
+  if (!image || ImageBitCount(image) != 24) return Image();
+  const int hw = ImageWidth(image) / 2;
+  const int h = ImageHeight(image);
+  if (hw <= 0) return Image();
+  const FittedSize fitted = FitSize(hw, h, ctx.screen.width, ctx.screen.height);
+  if (fitted.width <= 0 || fitted.height <= 0) return Image();
+  Surface surface = Surface::Create(fitted.width, fitted.height);
+  if (!surface.valid()) return Image();
+  StretchDIBits(surface, 0, 0, fitted.width, fitted.height, half == 0 ? 0 : hw, 0, hw, h,
+                ImageSource(image), StretchMode::kColorOnColor);
+  return ImageFromSurface(surface);
+}
+
+}  // namespace tavora

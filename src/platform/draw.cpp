@@ -1,0 +1,148 @@
+#include "platform/draw.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/dib_view.h"
+#include "platform/halftone.h"
+#include "platform/parallel.h"
+
+namespace tavora {
+
+namespace {
+
+int32_t ReadI32(const uint8_t* p) {
+  return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
+                 (uint32_t(p[3]) << 24));
+}
+
+inline uint32_t PixelFrom24(const uint8_t* p) {
+  return kPixelX | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[0]);
+}
+
+// The destination span [begin, end) a rectangle of signed extent covers.
+void Span(int origin, int extent, int64_t& begin, int64_t& end) {
+  if (extent >= 0) {
+    begin = origin;
+    end = int64_t(origin) + extent;
+  } else {
+    begin = int64_t(origin) + extent;
+    end = origin;
+  }
+}
+
+// Keeps the source rectangle inside the picture; false when nothing of it is left.
+bool ClampSource(const DibView& v, int& sx, int& sy, int& sw, int& sh) {
+  if (sw <= 0 || sh <= 0) return false;
+  int64_t x0 = std::max<int64_t>(sx, 0), y0 = std::max<int64_t>(sy, 0);
+  int64_t x1 = std::min<int64_t>(int64_t(sx) + sw, v.width);
+  int64_t y1 = std::min<int64_t>(int64_t(sy) + sh, v.height);
+  if (x1 <= x0 || y1 <= y0) return false;
+  // A rectangle reaching outside the picture is cut, not rescaled: the mapping below still uses
+  // the caller's extent, and sampling is clamped to the remaining part.
+  return true;
+}
+
+}  // namespace
+
+DibView ViewOf(const DibSource& source) {
+  DibView v;
+  if (!source.header || !source.pixels) return v;
+  const uint8_t* h = source.header;
+  const int32_t width = ReadI32(h + 4);
+  const int32_t height = ReadI32(h + 8);
+  const uint16_t bits = uint16_t(h[14] | (h[15] << 8));
+  if (bits != 24 || width <= 0 || height <= 0) return v;
+  v.width = width;
+  v.height = height;
+  v.row_bytes = ((size_t(width) * 3 + 3) / 4) * 4;
+  v.pixels = source.pixels;
+  return v;
+}
+
+void StretchDIBits(Surface& target, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
+                   const DibSource& source, StretchMode mode) {
+  if (!target.valid() || dw == 0 || dh == 0) return;
+  const DibView v = ViewOf(source);
+  if (!v.valid() || !ClampSource(v, sx, sy, sw, sh)) return;
+  if (mode == StretchMode::kHalftone) {
+    StretchHalftone(target, dx, dy, dw, dh, sx, sy, sw, sh, v);
+    return;
+  }
+  int64_t x_begin, x_end, y_begin, y_end;
+  Span(dx, dw, x_begin, x_end);
+  Span(dy, dh, y_begin, y_end);
+  const int64_t aw = x_end - x_begin, ah = y_end - y_begin;
+  const int64_t cx0 = std::max<int64_t>(x_begin, 0), cx1 = std::min<int64_t>(x_end, target.width());
+  const int64_t cy0 = std::max<int64_t>(y_begin, 0), cy1 = std::min<int64_t>(y_end, target.height());
+  if (cx0 >= cx1 || cy0 >= cy1) return;
+
+  // Byte offset of the source pixel for each visible destination column.
+  std::vector<uint32_t> column(size_t(cx1 - cx0));
+  for (int64_t x = cx0; x < cx1; ++x) {
+    int64_t i = dw > 0 ? x - x_begin : x_end - 1 - x;  // index inside the rectangle
+    int64_t s = int64_t(sx) + i * sw / aw;
+    s = std::clamp<int64_t>(s, 0, v.width - 1);
+    column[size_t(x - cx0)] = uint32_t(s * 3);
+  }
+  const int rows = int(cy1 - cy0);
+  ParallelRows(rows, long(cx1 - cx0), [&](int first, int last) {
+    for (int k = first; k < last; ++k) {
+      const int64_t y = cy0 + k;
+      const int64_t j = dh > 0 ? y - y_begin : y_end - 1 - y;  // rows from the rectangle's top
+      int64_t r = int64_t(sy) + sh - 1 - j * sh / ah;
+      r = std::clamp<int64_t>(r, 0, v.height - 1);
+      const uint8_t* src = v.Row(int(r));
+      uint32_t* out = target.Row(int(y)) + cx0;
+      const uint32_t* map = column.data();
+      const int64_t n = cx1 - cx0;
+      for (int64_t x = 0; x < n; ++x) out[x] = PixelFrom24(src + map[x]);
+    }
+  });
+}
+
+void DrawDibDraw(Surface& target, int dx, int dy, int dw, int dh, const DibSource& source, int sx,
+                 int sy, int sw, int sh) {
+  if (dw <= 0 || dh <= 0) return;  // the plain blit never mirrors
+  StretchDIBits(target, dx, dy, dw, dh, sx, sy, sw, sh, source, StretchMode::kColorOnColor);
+}
+
+void SetDIBitsToDevice(Surface& target, int dx, int dy, int w, int h, int sx, int sy,
+                       const DibSource& source) {
+  if (!target.valid() || w <= 0 || h <= 0) return;
+  const DibView v = ViewOf(source);
+  if (!v.valid()) return;
+  for (int j = 0; j < h; ++j) {
+    const int64_t y = int64_t(dy) + j;
+    const int64_t r = int64_t(sy) + h - 1 - j;
+    if (y < 0 || y >= target.height() || r < 0 || r >= v.height) continue;
+    const uint8_t* src = v.Row(int(r));
+    uint32_t* out = target.Row(int(y));
+    for (int i = 0; i < w; ++i) {
+      const int64_t x = int64_t(dx) + i, c = int64_t(sx) + i;
+      if (x < 0 || x >= target.width() || c < 0 || c >= v.width) continue;
+      out[x] = PixelFrom24(src + c * 3);
+    }
+  }
+}
+
+void FillRect(Surface& target, int left, int top, int right, int bottom, Rgb color) {
+  if (!target.valid()) return;
+  const int x0 = std::max(left, 0), x1 = std::min(right, target.width());
+  const int y0 = std::max(top, 0), y1 = std::min(bottom, target.height());
+  if (x0 >= x1 || y0 >= y1) return;
+  const uint32_t px = kPixelX | (color & 0x00FFFFFFu);
+  for (int y = y0; y < y1; ++y) std::fill(target.Row(y) + x0, target.Row(y) + x1, px);
+}
+
+void BitBlt(Surface& target, int dx, int dy, const Surface& source) {
+  if (!target.valid() || !source.valid()) return;
+  const int x0 = std::max(dx, 0), x1 = std::min(dx + source.width(), target.width());
+  const int y0 = std::max(dy, 0), y1 = std::min(dy + source.height(), target.height());
+  if (x0 >= x1 || y0 >= y1) return;
+  for (int y = y0; y < y1; ++y)
+    std::memcpy(target.Row(y) + x0, source.Row(y - dy) + (x0 - dx), size_t(x1 - x0) * 4);
+}
+
+}  // namespace tavora

@@ -1,0 +1,103 @@
+#include "platform/parallel.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace tavora {
+
+namespace {
+
+std::atomic<bool> g_enabled{true};
+
+// One helper thread, started on first use and kept, so that a composition at 60 frames a
+// second does not pay for a thread start each time. Jobs from several callers are serialised.
+class Helper {
+ public:
+  static Helper& Get() {
+    static Helper helper;
+    return helper;
+  }
+
+  // Runs job on the helper while the caller runs its own part; returns when both are done.
+  void RunAlongside(const std::function<void()>& job, const std::function<void()>& own) {
+    std::unique_lock<std::mutex> caller(serial_);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = &job;
+      done_ = false;
+    }
+    wake_.notify_one();
+    own();
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [this] { return done_; });
+  }
+
+ private:
+  Helper() : thread_([this] { Loop(); }) {}
+  ~Helper() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return quit_ || job_ != nullptr; });
+      if (quit_) return;
+      const std::function<void()>* job = job_;
+      lock.unlock();
+      (*job)();
+      lock.lock();
+      job_ = nullptr;
+      done_ = true;
+      finished_.notify_one();
+    }
+  }
+
+  std::mutex serial_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  const std::function<void()>* job_ = nullptr;
+  bool done_ = false;
+  bool quit_ = false;
+  std::thread thread_;
+};
+
+thread_local bool t_inside = false;
+
+}  // namespace
+
+void SetParallelEnabled(bool enabled) { g_enabled.store(enabled); }
+
+void ParallelRows(int count, long cost_per_item, const std::function<void(int, int)>& body) {
+  if (count <= 0) return;
+  constexpr long kMinimumWork = 200000;  // below this a hand-over costs more than it saves
+  const bool split = g_enabled.load() && !t_inside && count >= 2 &&
+                     std::thread::hardware_concurrency() >= 2 &&
+                     long(count) * cost_per_item >= kMinimumWork;
+  if (!split) {
+    body(0, count);
+    return;
+  }
+  const int middle = count / 2;
+  std::function<void()> second = [&] {
+    t_inside = true;
+    body(middle, count);
+    t_inside = false;
+  };
+  std::function<void()> first = [&] {
+    t_inside = true;
+    body(0, middle);
+    t_inside = false;
+  };
+  Helper::Get().RunAlongside(second, first);
+}
+
+}  // namespace tavora

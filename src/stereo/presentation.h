@@ -1,0 +1,79 @@
+// The two ways a picture reaches the screen: a left and a right Image (PresentPair), or a movie
+// frame holding both views side by side (PresentFrame). Both pick the renderer of the current
+// stereo method, which composes into the target surface.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "image/image.h"
+#include "platform/draw.h"
+#include "platform/surface.h"
+#include "state/view_state.h"
+
+namespace tavora {
+
+// What a renderer receives for one eye: a copy of the picture's header followed by one zero
+// palette entry, and the address of its first pixel row. A frame source passes the frame's
+// header for both eyes and a null right pixel address.
+struct EyeSource {
+  uint8_t info[44] = {};
+  const uint8_t* pixels = nullptr;
+
+  int width() const { return int(LoadLE32(info + dib::kWidth)); }
+  int height() const { return int(LoadLE32(info + dib::kHeight)); }
+  DibSource dib() const { return DibSource{info, pixels}; }
+};
+
+EyeSource EyeSourceOf(const Image& image);
+
+// The composed picture some renderers keep between movie frames, with the width mode it was
+// built for (-1: none).
+struct CompositionCache {
+  Image image;
+  int width_mode = -1;
+};
+
+// The composition's own state, one per program: the busy flag that lets one composition run at a
+// time, and the cache.
+struct Presentation {
+  std::atomic_flag busy = ATOMIC_FLAG_INIT;
+  CompositionCache cache;
+  // Told when a still picture is drawn (the movie control panel shows it).
+  std::function<void()> on_still_drawn;
+};
+
+// Everything a renderer reads: the target (its size is the drawing area), the view settings it
+// may write back (zoom, the geometry and help flags), the picture comment and the cache.
+struct RenderContext {
+  Surface& target;
+  ViewState& view;
+  const PictureState& picture;
+  CompositionCache& cache;
+};
+
+using Renderer = int (*)(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
+
+// Draws a still pair in the current method. 1 without drawing when an Image is missing or
+// another composition runs, else 0.
+int PresentPair(Presentation& presentation, Surface& target, ViewState& view,
+                const PictureState& picture, const Image* left, const Image* right);
+
+// Draws a side-by-side movie frame in the current method. 1 without drawing when another
+// composition runs or the frame is missing, else 0.
+int PresentFrame(Presentation& presentation, Surface& target, ViewState& view,
+                 const PictureState& picture, const Image* frame);
+
+// The renderer for the view's method; an unknown code is set back to 0 (side by side).
+Renderer RendererFor(ViewState& view);
+
+// Paints the black surround of a destination rectangle inside an area: four strips, each reaching
+// one pixel into the destination. dest_x and dest_y are relative to the area.
+void FillBorders(Surface& target, int area_x, int area_y, int area_w, int area_h, int dest_x,
+                 int dest_y, int dest_w, int dest_h);
+
+// True when the smooth scaling path applies.
+bool SmoothPath(const ViewState& view);
+
+}  // namespace tavora

@@ -1,0 +1,22 @@
+// The renderers, one per family of stereo methods. Each composes the two eyes into the target.
+#pragma once
+
+#include "stereo/presentation.h"
+
+namespace tavora {
+
+int DrawSideBySide(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
+int DrawAboveBelow(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
+int DrawSingleView(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
+int DrawSourceImage(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
+
+// A frame source carries no right pixel address: both views are halves of one frame.
+inline bool IsFrameSource(const EyeSource& right) { return right.pixels == nullptr; }
+
+// The width of one view of a frame of width w in a width mode: w/2 normally, w at double width,
+// w/4 at half width.
+inline int FrameViewWidth(int w, int width_mode) {
+  return width_mode == 5 ? w : width_mode == 6 ? w / 4 : w / 2;
+}
+
+}  // namespace tavora

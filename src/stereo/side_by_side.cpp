@@ -1,0 +1,190 @@
+// Side by side (methods 0-3) and above/below (4-7): each eye in its own half of the window,
+// either position optionally mirrored. Mirroring belongs to the position, not to the eye.
+#include <algorithm>
+
+#include "image/comment_band.h"
+#include "stereo/draw_eye.h"
+#include "stereo/overlays.h"
+#include "stereo/panorama.h"
+#include "stereo/renderers.h"
+
+namespace tavora {
+
+namespace {
+
+// Which positions (first: left or top, second: right or bottom) are mirrored for a method.
+void MirroredPositions(int stereo_type, bool& first, bool& second) {
+  const int variant = stereo_type & 3;
+  first = variant == 1 || variant == 3;
+  second = variant == 2 || variant == 3;
+}
+
+void ApplyFit(ViewState& view, int64_t fit_zoom) {
+  if (view.fit == 1 || fit_zoom < view.zoom) view.zoom = int(fit_zoom);
+}
+
+bool CommentBandOnScreen(const RenderContext& ctx) {
+  return ctx.view.comment_on == 1 && !ctx.picture.comment.empty() && ctx.view.width_mode == 0;
+}
+
+// The band at the bottom of a shown frame view, redrawn at screen resolution.
+void ScreenCommentBand(RenderContext& ctx, int x, int y, int dest_w, int dest_h) {
+  const int size = ctx.view.comment_size;
+  const int band_top = int(y + dest_h - SafeDiv(int64_t(dest_h) * size, size + 100));
+  DrawCommentBand(ctx.target, x, band_top, x + dest_w, y + dest_h, ctx.picture.comment,
+                  ctx.view.comment_font);
+}
+
+void Finish(RenderContext& ctx) {
+  ctx.view.geometry_changed = 0;
+  ctx.view.help_changed = 0;
+  DrawHelpText(ctx.target, ctx.view);
+}
+
+// The wide picture scrolled through each half, 1:1 at the top.
+void SideBySidePanorama(RenderContext& ctx, const EyeSource& first, const EyeSource& second) {
+  Surface& target = ctx.target;
+  const int half = target.width() / 2;
+  FillRect(target, 0, 0, target.width(), target.height(), MakeRgb(0, 0, 0));
+  const int wp = first.width(), hp = first.height();
+  const int x = PanoramaOffset(ctx.view.panorama_scroll, ctx.view.panorama_elapsed_ms, wp, half);
+  DrawPanoramaStrip(target, 0, 0, half, first.dib(), wp, hp, x);
+  DrawPanoramaStrip(target, half, 0, half, second.dib(), wp, hp, x);
+  Finish(ctx);
+}
+
+}  // namespace
+
+int DrawSideBySide(RenderContext& ctx, const EyeSource& left, const EyeSource& right) {
+  Surface& target = ctx.target;
+  ViewState& view = ctx.view;
+  const int area_w = target.width(), area_h = target.height();
+  const int half = area_w / 2;
+  const int64_t w = left.width(), h = std::max(left.height(), 1);
+  const int mode = view.width_mode;
+  const bool smooth = SmoothPath(view);
+  const bool frame = IsFrameSource(right);
+  bool mirror_first, mirror_second;
+  MirroredPositions(view.stereo_type, mirror_first, mirror_second);
+
+  if (!frame && view.panorama_scroll != 0) {
+    const bool swapped = view.swap == 1;
+    SideBySidePanorama(ctx, swapped ? right : left, swapped ? left : right);
+    return 0;
+  }
+
+  int64_t dest_w, dest_h;
+  if (!frame) {
+    int64_t v = mode == 5 ? 2 * w : mode == 6 ? w / 2 : w;
+    int64_t fit_w = (half * 100 / area_h < SafeDiv(v * 100, h)) ? half : v * area_h / h;
+    if (mode == 5) {
+      fit_w /= 2;
+      v /= 2;
+    } else if (mode == 6) {
+      fit_w *= 2;
+      v *= 2;
+    }
+    ApplyFit(view, SafeDiv(fit_w * 100, v));
+    dest_w = mode == 5 ? 2 * (v * view.zoom / 100) : mode == 6 ? v * view.zoom / 200
+                                                               : v * view.zoom / 100;
+    dest_h = h * view.zoom / 100;
+  } else {
+    const int64_t p = FrameViewWidth(int(w), mode);
+    const int64_t fit_w = (half * 100 / area_h < SafeDiv(p * 100, h)) ? half : p * area_h / h;
+    ApplyFit(view, SafeDiv(fit_w * 100, p));
+    dest_w = int64_t(view.zoom) * p / 100;
+    dest_h = int64_t(view.zoom) * h / 100;
+  }
+  const int dw = int(dest_w), dh = int(dest_h);
+  const int x0 = (half - dw) / 2;
+  const int y = (area_h - dh) / 2;
+
+  // The whole area is repainted, as if composed in a fresh black off-screen buffer.
+  FillBorders(target, 0, 0, half, area_h, x0, y, dw, dh);
+  FillBorders(target, half, 0, area_w - half, area_h, x0, y, dw, dh);
+  if (area_w - 2 * half > 0) FillRect(target, 2 * half, 0, area_w, area_h, MakeRgb(0, 0, 0));
+
+  const bool swapped = view.swap == 1;
+  if (!frame) {
+    const SourceRect all{0, 0, int(w), int(h)};
+    const EyeSource& first = swapped ? right : left;
+    const EyeSource& second = swapped ? left : right;
+    DrawEye(target, first.dib(), all, {x0, y, dw, dh},
+            mirror_first ? Mirror::kHorizontal : Mirror::kNone, smooth);
+    DrawEye(target, second.dib(), all, {half + x0, y, dw, dh},
+            mirror_second ? Mirror::kHorizontal : Mirror::kNone, smooth);
+  } else {
+    const int fw = int(w) / 2;
+    const SourceRect left_half{0, 0, fw, int(h)}, right_half{fw, 0, fw, int(h)};
+    DrawEye(target, left.dib(), swapped ? right_half : left_half, {x0, y, dw, dh},
+            mirror_first ? Mirror::kHorizontal : Mirror::kNone, smooth);
+    DrawEye(target, left.dib(), swapped ? left_half : right_half, {half + x0, y, dw, dh},
+            mirror_second ? Mirror::kHorizontal : Mirror::kNone, smooth);
+    if (CommentBandOnScreen(ctx)) {
+      ScreenCommentBand(ctx, x0, y, dw, dh);
+      ScreenCommentBand(ctx, half + x0, y, dw, dh);
+    }
+  }
+  Finish(ctx);
+  return 0;
+}
+
+int DrawAboveBelow(RenderContext& ctx, const EyeSource& left, const EyeSource& right) {
+  Surface& target = ctx.target;
+  ViewState& view = ctx.view;
+  const int area_w = target.width(), area_h = target.height();
+  const int half_h = area_h / 2;
+  const int64_t w = left.width(), h = std::max(left.height(), 1);
+  const int mode = view.width_mode;
+  const bool smooth = SmoothPath(view);
+  const bool frame = IsFrameSource(right);
+  bool mirror_first, mirror_second;
+  MirroredPositions(view.stereo_type, mirror_first, mirror_second);
+
+  int64_t dest_w, dest_h;
+  if (!frame) {
+    int64_t fit_w = area_w;
+    if (SafeDiv(int64_t(area_w) * 100, half_h) >= SafeDiv(w * 100, h)) fit_w = half_h * w / h;
+    ApplyFit(view, SafeDiv(fit_w * 100, w));
+    dest_w = mode == 5 ? 2 * (w * view.zoom / 100) : mode == 6 ? w * view.zoom / 200
+                                                               : w * view.zoom / 100;
+    dest_h = int64_t(view.zoom) * h / 100;
+    // A picture a few pixels short of the half height is stretched to fill it exactly.
+    if (std::abs(dest_h - half_h) < 5) dest_h = half_h;
+  } else {
+    const int64_t p = FrameViewWidth(int(w), mode);
+    const int64_t fit_w = SafeDiv(int64_t(area_w) * 100, half_h) < SafeDiv(p * 100, h)
+                              ? area_w
+                              : half_h * p / h;
+    ApplyFit(view, SafeDiv(fit_w * 100, p));
+    dest_h = int64_t(view.zoom) * h / 100;
+    dest_w = int64_t(view.zoom) * p / 100;
+  }
+  const int dw = int(dest_w), dh = int(dest_h);
+  const int y0 = (half_h - dh) / 2;
+  const int x = (area_w - dw) / 2;
+
+  FillBorders(target, 0, 0, area_w, half_h, x, y0, dw, dh);
+  FillBorders(target, 0, half_h, area_w, area_h - half_h, x, y0, dw, dh);
+
+  const bool swapped = view.swap == 1;
+  const Mirror top_mirror = mirror_first ? Mirror::kVertical : Mirror::kNone;
+  const Mirror bottom_mirror = mirror_second ? Mirror::kVertical : Mirror::kNone;
+  if (!frame) {
+    const SourceRect all{0, 0, int(w), int(h)};
+    DrawEye(target, (swapped ? right : left).dib(), all, {x, y0, dw, dh}, top_mirror, smooth);
+    DrawEye(target, (swapped ? left : right).dib(), all, {x, half_h + y0, dw, dh}, bottom_mirror,
+            smooth);
+  } else {
+    const int fw = int(w) / 2;
+    const SourceRect left_half{0, 0, fw, int(h)}, right_half{fw, 0, fw, int(h)};
+    DrawEye(target, left.dib(), swapped ? right_half : left_half, {x, y0, dw, dh}, top_mirror,
+            smooth);
+    DrawEye(target, left.dib(), swapped ? left_half : right_half, {x, half_h + y0, dw, dh},
+            bottom_mirror, smooth);
+  }
+  Finish(ctx);
+  return 0;
+}
+
+}  // namespace tavora

@@ -1,0 +1,148 @@
+// End to end: the program prepares and composes pictures as its window does and writes them as
+// PNG files, which are read back here.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QImage>
+#include <cstdio>
+#include <string>
+
+#include "app/render_command.h"
+#include "test_support.h"
+
+namespace tavora {
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kBlack = 0;
+
+struct Run {
+  int status;
+  std::string output;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+Run Tavora(const std::string& args) {
+  const std::string command = Quote(TAVORA_EXE) + " " + args + " 2>&1";
+  Run run{-1, {}};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+uint32_t At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+
+class Render : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A 400 x 200 side-by-side picture: left view red with a blue left column, right view blue
+    // with a red left column, so eyes and mirroring can be told apart.
+    Image sbs = test::MakeImage(400, 200, [](int x, int) {
+      if (x < 200) return x == 0 ? kBlue : kRed;
+      return x == 200 ? kRed : kBlue;
+    });
+    dir.Write("pair.bmp", test::EncodeBmp24(sbs));
+  }
+  std::string In() const { return Quote(dir.File("pair.bmp")); }
+  std::string Out() const { return Quote(dir.File("out.png")); }
+  QImage Result() const { return QImage(QString::fromStdString(dir.File("out.png"))); }
+
+  test::TempDir dir;
+};
+
+TEST_F(Render, EveryFamilyOfMethodsDrawsItsLayout) {
+  // Window 400 x 200, screen the same: each view is prepared at 200 x 200 (box 800 x 200).
+  struct Case {
+    int method;
+    std::vector<std::tuple<int, int, uint32_t>> pixels;
+  } cases[] = {
+      {0, {{0, 100, kBlue}, {1, 100, kRed}, {200, 100, kRed}, {201, 100, kBlue}}},
+      {1, {{199, 100, kBlue}, {198, 100, kRed}, {200, 100, kRed}}},
+      {2, {{0, 100, kBlue}, {399, 100, kRed}, {398, 100, kBlue}}},
+      {3, {{199, 100, kBlue}, {399, 100, kRed}}},
+      // Above/below: each view 100 x 100 centred in its half.
+      {4, {{150, 50, kBlue}, {151, 50, kRed}, {150, 150, kRed}, {151, 150, kBlue}, {0, 50, kBlack}}},
+      {5, {{150, 50, kBlue}, {150, 150, kRed}}},
+      {6, {{150, 50, kBlue}, {150, 150, kRed}}},
+      {7, {{150, 50, kBlue}, {151, 150, kBlue}}},
+      // One eye, centred.
+      {24, {{100, 100, kBlue}, {101, 100, kRed}, {99, 100, kBlack}, {300, 100, kBlack}}},
+      {22, {{100, 100, kBlue}, {101, 100, kRed}, {99, 100, kBlack}}},
+      {27, {{0, 100, kBlue}, {200, 100, kRed}, {201, 100, kBlue}}},
+      // Not built yet: shown side by side.
+      {15, {{0, 100, kBlue}, {201, 100, kBlue}}},
+  };
+  for (const Case& c : cases) {
+    Run run = Tavora("--render " + Out() + " --method " + std::to_string(c.method) +
+                     " --window 400x200 " + In());
+    ASSERT_EQ(run.status, 0) << run.output;
+    QImage image = Result();
+    ASSERT_EQ(image.width(), 400);
+    ASSERT_EQ(image.height(), 200);
+    for (auto [x, y, colour] : c.pixels)
+      EXPECT_EQ(At(image, x, y), colour) << "method " << c.method << " at " << x << "," << y;
+  }
+}
+
+TEST_F(Render, SwapOffsetZoomAndTwoFiles) {
+  ASSERT_EQ(Tavora("--render " + Out() + " --swap --window 400x200 " + In()).status, 0);
+  EXPECT_EQ(At(Result(), 0, 100), kRed);  // the right view's red edge on the left
+  // Offset 10: each 200-wide view gets 20 black columns, so both shrink to fit their half.
+  ASSERT_EQ(Tavora("--render " + Out() + " --offset 10 --window 400x200 " + In()).status, 0);
+  EXPECT_EQ(At(Result(), 1, 100), kBlack);
+  // Zoom 50 of a 200 x 200 view: 100 x 100 centred in each half.
+  ASSERT_EQ(Tavora("--render " + Out() + " --zoom 50 --window 400x200 " + In()).status, 0);
+  EXPECT_EQ(At(Result(), 49, 100), kBlack);
+  EXPECT_EQ(At(Result(), 50, 100), kBlue);
+  // A left and a right file.
+  Image red = test::MakeImage(100, 100, [](int, int) { return kRed; });
+  Image blue = test::MakeImage(100, 100, [](int, int) { return kBlue; });
+  dir.Write("l.bmp", test::EncodeBmp24(red));
+  dir.Write("r.bmp", test::EncodeBmp24(blue));
+  ASSERT_EQ(Tavora("--render " + Out() + " --window 400x200 --screen 200x200 " +
+                   Quote(dir.File("l.bmp")) + " " + Quote(dir.File("r.bmp")))
+                .status,
+            0);
+  EXPECT_EQ(At(Result(), 100, 100), kRed);
+  EXPECT_EQ(At(Result(), 300, 100), kBlue);
+}
+
+TEST_F(Render, BadArgumentsAndOutputsFailWithOneLine) {
+  const std::string cases[] = {
+      "--render",
+      "--render " + Out(),
+      "--render " + Out() + " --method 28 " + In(),
+      "--render " + Out() + " --method x " + In(),
+      "--render " + Out() + " --window 0x5 " + In(),
+      "--render " + Out() + " --width-mode 3 " + In(),
+      "--render " + Out() + " --bogus " + In(),
+      "--render " + Out() + " a b c",
+      "--render " + Out() + " " + Quote(dir.File("missing.bmp")),
+      "--render " + Quote(dir.File("no/such/folder/out.png")) + " " + In(),
+  };
+  for (const std::string& args : cases) {
+    Run run = Tavora(args);
+    EXPECT_NE(run.status, 0) << args;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+  }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  Run help = Tavora("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("--render OUT.png"), std::string::npos);
+  Run version = Tavora("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "tavora 1.10\n");
+}
+
+}  // namespace
+}  // namespace tavora

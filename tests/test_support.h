@@ -1,0 +1,49 @@
+// Small helpers the tests share: building pictures pixel by pixel and looking at them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "platform/shell.h"
+#include "platform/surface.h"
+
+namespace tavora::test {
+
+// A 24-bit Image whose pixel at (x, y), y counted from the top, is colour(x, y) as 0xRRGGBB.
+Image MakeImage(int width, int height, const std::function<uint32_t(int, int)>& colour);
+// The pixel at (x, y) of a 24-bit Image, y counted from the top, as 0xRRGGBB.
+uint32_t PixelAt(const Image& image, int x, int y);
+
+// The bytes of a Windows bitmap file holding a 24-bit Image as it is.
+std::vector<uint8_t> EncodeBmp24(const Image& image);
+
+// A unique empty folder under the temporary directory, removed with its files at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+
+ private:
+  std::string path_;
+};
+
+// Remembers every message it is asked to show.
+class RecordingShell : public Shell {
+ public:
+  struct Box {
+    std::string text, caption;
+    MessageIcon icon;
+  };
+  void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
+    boxes.push_back({std::string(text), std::string(caption), icon});
+  }
+  std::vector<Box> boxes;
+};
+
+}  // namespace tavora::test
