@@ -63,6 +63,13 @@ class TerminalShell : public Shell {
   }
 };
 
+// Batch rendering keeps the terminal to its own one-line messages: the toolkit's notes about the
+// session (a missing runtime folder and the like) are dropped, its real errors kept.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg)
+    std::fprintf(stderr, "tavora: %s\n", message.toLocal8Bit().constData());
+}
+
 }  // namespace
 
 std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& args,
@@ -165,6 +172,7 @@ int RunRender(const RenderOptions& o) {
       return 1;
     }
   }
+  qInstallMessageHandler(&QuietQtMessages);
   InstallQtTextRenderer();
 
   ViewState view;

@@ -13,8 +13,9 @@ namespace tavora {
 namespace {
 
 // Which positions (first: left or top, second: right or bottom) are mirrored for a method.
+// Methods drawn side by side while their own renderer is missing are never mirrored.
 void MirroredPositions(int stereo_type, bool& first, bool& second) {
-  const int variant = stereo_type & 3;
+  const int variant = stereo_type >= 0 && stereo_type <= 7 ? stereo_type & 3 : 0;
   first = variant == 1 || variant == 3;
   second = variant == 2 || variant == 3;
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kBlack = 0;
 
-struct Run {
+struct ProgramRun {
   int status;
   std::string output;
 };
@@ -26,9 +27,9 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-Run Tavora(const std::string& args) {
+ProgramRun Tavora(const std::string& args) {
   const std::string command = Quote(TAVORA_EXE) + " " + args + " 2>&1";
-  Run run{-1, {}};
+  ProgramRun run{-1, {}};
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char buffer[512];
@@ -81,7 +82,7 @@ TEST_F(Render, EveryFamilyOfMethodsDrawsItsLayout) {
       {15, {{0, 100, kBlue}, {201, 100, kBlue}}},
   };
   for (const Case& c : cases) {
-    Run run = Tavora("--render " + Out() + " --method " + std::to_string(c.method) +
+    ProgramRun run = Tavora("--render " + Out() + " --method " + std::to_string(c.method) +
                      " --window 400x200 " + In());
     ASSERT_EQ(run.status, 0) << run.output;
     QImage image = Result();
@@ -129,17 +130,17 @@ TEST_F(Render, BadArgumentsAndOutputsFailWithOneLine) {
       "--render " + Quote(dir.File("no/such/folder/out.png")) + " " + In(),
   };
   for (const std::string& args : cases) {
-    Run run = Tavora(args);
+    ProgramRun run = Tavora(args);
     EXPECT_NE(run.status, 0) << args;
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
   }
 }
 
 TEST(CommandLine, HelpAndVersion) {
-  Run help = Tavora("--help");
+  ProgramRun help = Tavora("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("--render OUT.png"), std::string::npos);
-  Run version = Tavora("--version");
+  ProgramRun version = Tavora("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output, "tavora 1.10\n");
 }
