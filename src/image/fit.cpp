@@ -4,9 +4,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/parallel.h"
 
@@ -67,8 +72,8 @@ void Enlarge(const Layout& L, Failure& failure) {
   const int64_t step_y = int64_t(L.h) * (1 << kStepBits) / L.fh;
   const int ncols = L.c1 - L.c0;
 
-  std::vector<uint32_t> offset(size_t(ncols));  // byte offset of source column x
-  std::vector<uint16_t> fraction(size_t(ncols));
+  std::vector<uint32_t> offset(static_cast<size_t>(ncols));  // byte offset of source column x
+  std::vector<uint16_t> fraction(static_cast<size_t>(ncols));
   int blended = 0;  // visible columns with x < w - 1 form a prefix: x grows with the column
   for (int i = 0; i < ncols; ++i) {
     const int64_t X = int64_t(L.c0 + i) * step_x;
@@ -136,6 +141,120 @@ void Enlarge(const Layout& L, Failure& failure) {
   });
 }
 
+// What one source row does to the vertical sums of the visible columns.
+enum class Fold {
+  kAdd,       // the row lies inside the current destination row: sums += ey x X
+  kComplete,  // the row completes it: out = (sums + X x ky(v)) >> 13, then sums = X x ky(fh - v)
+  kRestart,   // as kComplete for a destination row another part writes: only the restart
+};
+
+struct RowPass {
+  const uint8_t* row;
+  int ncols, taps;
+  const uint32_t* first_byte;  // per column
+  const uint16_t* weights;     // taps per column
+  uint32_t* sums;              // blue, green, red per column
+  uint8_t* out;                // kComplete only
+  uint32_t weight, rest;       // ey or ky(v); ky(fh - v)
+  int wide_cols;               // leading columns whose last tap may be read 4 bytes wide
+};
+
+// One source row: X = (sum of weight x channel) >> 13 per visible column, folded straight into
+// the vertical sums (four per column, the fourth unused). kTaps is the tap count when known at
+// compile time (0: pass.taps).
+template <int kTaps, Fold kFold>
+inline void ReduceColumn(const RowPass& pass, int i) {
+  const int n = kTaps > 0 ? kTaps : pass.taps;
+  const uint16_t* wt = pass.weights + size_t(i) * size_t(n);
+  const uint8_t* p = pass.row + pass.first_byte[i];
+  uint32_t b = 0, g = 0, r = 0;
+#pragma GCC unroll 8
+  for (int t = 0; t < n; ++t) {
+    const uint32_t k = wt[t];
+    b += k * p[0];
+    g += k * p[1];
+    r += k * p[2];
+    p += 3;
+  }
+  const uint32_t x[3] = {b >> kWeightBits, g >> kWeightBits, r >> kWeightBits};
+  uint32_t* sums = pass.sums + size_t(i) * 4;
+  for (int c = 0; c < 3; ++c) {
+    if constexpr (kFold == Fold::kAdd) {
+      sums[c] += pass.weight * x[c];
+    } else {
+      if constexpr (kFold == Fold::kComplete)
+        pass.out[size_t(i) * 3 + size_t(c)] =
+            uint8_t((sums[c] + x[c] * pass.weight) >> kWeightBits);
+      sums[c] = x[c] * pass.rest;
+    }
+  }
+}
+
+template <int kTaps, Fold kFold>
+void ReduceRow(const RowPass& pass) {
+  int i = 0;
+#if defined(__SSE2__)
+  // The three channels of a pixel in one register: each tap is a 4-byte load (the fourth byte,
+  // from the next pixel, rides along in a lane that is never stored) and one multiply-add of
+  // 16-bit halves, exact because pixels and weights both fit 15 bits and products 32.
+  const int n = kTaps > 0 ? kTaps : pass.taps;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i weight = _mm_set1_epi32(int(pass.weight));
+  const __m128i rest = _mm_set1_epi32(int(pass.rest));
+  for (; i < pass.wide_cols; ++i) {
+    const uint16_t* wt = pass.weights + size_t(i) * size_t(n);
+    const uint8_t* p = pass.row + pass.first_byte[i];
+    __m128i acc = zero;
+#pragma GCC unroll 8
+    for (int t = 0; t < n; ++t) {
+      uint32_t bytes;
+      std::memcpy(&bytes, p + 3 * t, 4);
+      const __m128i px =
+          _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(bytes)), zero), zero);
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(px, _mm_set1_epi32(wt[t])));
+    }
+    const __m128i x = _mm_srli_epi32(acc, kWeightBits);
+    __m128i* sums = reinterpret_cast<__m128i*>(pass.sums + size_t(i) * 4);
+    if constexpr (kFold == Fold::kAdd) {
+      _mm_storeu_si128(sums, _mm_add_epi32(_mm_loadu_si128(sums), _mm_madd_epi16(x, weight)));
+    } else {
+      if constexpr (kFold == Fold::kComplete) {
+        const __m128i v = _mm_srli_epi32(
+            _mm_add_epi32(_mm_loadu_si128(sums), _mm_madd_epi16(x, weight)), kWeightBits);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v, v), zero);
+        const uint32_t bgr = uint32_t(_mm_cvtsi128_si32(packed));
+        uint8_t* o = pass.out + size_t(i) * 3;
+        o[0] = uint8_t(bgr);
+        o[1] = uint8_t(bgr >> 8);
+        o[2] = uint8_t(bgr >> 16);
+      }
+      _mm_storeu_si128(sums, _mm_madd_epi16(x, rest));
+    }
+  }
+#endif
+  for (; i < pass.ncols; ++i) ReduceColumn<kTaps, kFold>(pass, i);
+}
+
+template <Fold kFold>
+void ReduceRowDispatch(const RowPass& pass) {
+  switch (pass.taps) {
+    case 1:
+      return ReduceRow<1, kFold>(pass);
+    case 2:
+      return ReduceRow<2, kFold>(pass);
+    case 3:
+      return ReduceRow<3, kFold>(pass);
+    case 4:
+      return ReduceRow<4, kFold>(pass);
+    case 5:
+      return ReduceRow<5, kFold>(pass);
+    case 6:
+      return ReduceRow<6, kFold>(pass);
+    default:
+      return ReduceRow<0, kFold>(pass);
+  }
+}
+
 // Area-averaging reduction. Across a row a source pixel is fw units wide and a destination
 // column w units; a source pixel's weight in a column is kx(overlap) = overlap * 8192 / w (a whole
 // pixel inside a column gets kx(fw), the "ex" of the walk). The same holds down a column with ky.
@@ -146,32 +265,38 @@ void Reduce(const Layout& L, Failure& failure) {
   const int ncols = L.c1 - L.c0;
   const int64_t w = L.w, h = L.h, fw = L.fw, fh = L.fh;
 
-  // Per visible destination column: first source pixel, number of pixels and their weights.
-  std::vector<uint32_t> first_byte(size_t(ncols));
-  std::vector<uint32_t> tap_begin(size_t(ncols) + 1);
-  std::vector<uint16_t> weights;
-  weights.reserve(size_t(ncols) * size_t(w / fw + 2));
+  // Per visible destination column: the first source pixel read and the weights of the pixels
+  // from there. Every column gets the same number of taps, the largest any needs, so the inner
+  // loop has a fixed length; the extra taps weigh 0 and stay inside the row.
+  int taps = 1;
   for (int i = 0; i < ncols; ++i) {
-    const int64_t c = L.c0 + i;
-    const int64_t begin = c * w, end = begin + w;  // units of the column
+    const int64_t begin = (L.c0 + i) * w;
+    taps = std::max(taps, int((begin + w - 1) / fw - begin / fw + 1));
+  }
+  std::vector<uint32_t> first_byte(static_cast<size_t>(ncols));
+  std::vector<uint16_t> weights(size_t(ncols) * size_t(taps), 0);
+  for (int i = 0; i < ncols; ++i) {
+    const int64_t begin = (L.c0 + i) * w, end = begin + w;  // units of the column
     const int64_t p_first = begin / fw, p_last = (end - 1) / fw;
-    first_byte[size_t(i)] = uint32_t(p_first * 3);
-    tap_begin[size_t(i)] = uint32_t(weights.size());
+    const int64_t start = std::min<int64_t>(p_first, w - taps);
+    first_byte[size_t(i)] = uint32_t(start * 3);
+    uint16_t* wt = &weights[size_t(i) * size_t(taps)];
     for (int64_t p = p_first; p <= p_last; ++p) {
       const int64_t overlap = std::min(end, (p + 1) * fw) - std::max(begin, p * fw);
-      weights.push_back(uint16_t(overlap * kWeightOne / w));
+      wt[p - start] = uint16_t(overlap * kWeightOne / w);
     }
   }
-  tap_begin[size_t(ncols)] = uint32_t(weights.size());
+  int wide_cols = 0;
+  while (wide_cols < ncols && first_byte[size_t(wide_cols)] + 3 * size_t(taps) + 1 <= L.src_stride)
+    ++wide_cols;
   const uint32_t ey = uint32_t(fh * kWeightOne / h);
   auto ky = [&](int64_t units) { return uint32_t(units * kWeightOne / h); };
 
-  const long cost = long(ncols) * 3 * long(h / fh + 1) + long(w / fw + 1) * long(ncols);
+  const long cost = long(ncols) * 3 * long(h / fh + 1) * long(taps + 1);
   ParallelRows(L.r1 - L.r0, cost, [&](int first, int last) {
-    std::vector<uint32_t> sums, xs;
+    std::vector<uint32_t> sums;
     try {
-      sums.assign(size_t(ncols) * 3, 0);
-      xs.resize(size_t(ncols) * 3);
+      sums.assign(size_t(ncols) * 4, 0);
     } catch (const std::bad_alloc&) {
       failure.failed = true;
       return;
@@ -180,37 +305,25 @@ void Reduce(const Layout& L, Failure& failure) {
     int64_t j = R_first * h / fh;  // the source row holding the first unit of row R_first
     int64_t R = j * fh / h;        // the destination row holding the first unit of row j
     int64_t v = (R + 1) * h - j * fh;
+    RowPass pass{nullptr, ncols, taps, first_byte.data(), weights.data(), sums.data(),
+                 nullptr, 0,     0,    wide_cols};
     for (; j < h; ++j) {
-      // X of each visible column for this source row: (sum of weight x channel) >> 13.
-      const uint8_t* s = L.src + size_t(j) * L.src_stride;
-      const uint16_t* wt = weights.data();
-      for (int i = 0; i < ncols; ++i) {
-        const uint8_t* p = s + first_byte[size_t(i)];
-        uint32_t b = 0, g = 0, r = 0;
-        for (uint32_t t = tap_begin[size_t(i)], e = tap_begin[size_t(i) + 1]; t < e; ++t) {
-          const uint32_t k = wt[t];
-          b += k * p[0];
-          g += k * p[1];
-          r += k * p[2];
-          p += 3;
-        }
-        xs[size_t(i) * 3] = b >> kWeightBits;
-        xs[size_t(i) * 3 + 1] = g >> kWeightBits;
-        xs[size_t(i) * 3 + 2] = r >> kWeightBits;
-      }
-      const size_t n = size_t(ncols) * 3;
+      pass.row = L.src + size_t(j) * L.src_stride;
       if (fh < v) {
-        for (size_t q = 0; q < n; ++q) sums[q] += ey * xs[q];
+        pass.weight = ey;
+        ReduceRowDispatch<Fold::kAdd>(pass);
         v -= fh;
         continue;
       }
       // This source row completes destination row R.
-      const uint32_t complete = ky(v), rest = ky(fh - v);
+      pass.weight = ky(v);
+      pass.rest = ky(fh - v);
       if (R >= R_first) {
-        uint8_t* out = L.Out(int(R), L.c0);
-        for (size_t q = 0; q < n; ++q) out[q] = uint8_t((sums[q] + xs[q] * complete) >> kWeightBits);
+        pass.out = L.Out(int(R), L.c0);
+        ReduceRowDispatch<Fold::kComplete>(pass);
+      } else {
+        ReduceRowDispatch<Fold::kRestart>(pass);
       }
-      for (size_t q = 0; q < n; ++q) sums[q] = xs[q] * rest;
       v += h - fh;
       if (++R >= R_end) break;
     }

@@ -113,17 +113,20 @@ void SetDIBitsToDevice(Surface& target, int dx, int dy, int w, int h, int sx, in
   if (!target.valid() || w <= 0 || h <= 0) return;
   const DibView v = ViewOf(source);
   if (!v.valid()) return;
-  for (int j = 0; j < h; ++j) {
+  // Column i of the rectangle lands at dx + i and reads source column sx + i: keep the i for
+  // which both are inside.
+  const int64_t i0 = std::max({int64_t(0), -int64_t(dx), -int64_t(sx)});
+  const int64_t i1 = std::min({int64_t(w), int64_t(target.width()) - dx, int64_t(v.width) - sx});
+  if (i0 >= i1) return;
+  // Row j of the rectangle lands at dy + j and reads DIB row sy + h - 1 - j.
+  const int64_t j0 = std::max({int64_t(0), -int64_t(dy), int64_t(sy) + h - v.height});
+  const int64_t j1 = std::min({int64_t(h), int64_t(target.height()) - dy, int64_t(sy) + h});
+  for (int64_t j = j0; j < j1; ++j) {
     const int64_t y = int64_t(dy) + j;
     const int64_t r = int64_t(sy) + h - 1 - j;
-    if (y < 0 || y >= target.height() || r < 0 || r >= v.height) continue;
-    const uint8_t* src = v.Row(int(r));
-    uint32_t* out = target.Row(int(y));
-    for (int i = 0; i < w; ++i) {
-      const int64_t x = int64_t(dx) + i, c = int64_t(sx) + i;
-      if (x < 0 || x >= target.width() || c < 0 || c >= v.width) continue;
-      out[x] = PixelFrom24(src + c * 3);
-    }
+    const uint8_t* src = v.Row(int(r)) + (sx + i0) * 3;
+    uint32_t* out = target.Row(int(y)) + dx + i0;
+    for (int64_t i = 0; i < i1 - i0; ++i) out[i] = PixelFrom24(src + i * 3);
   }
 }
 

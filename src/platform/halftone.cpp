@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/parallel.h"
 
@@ -121,10 +126,88 @@ inline uint32_t Pack(uint32_t b, uint32_t g, uint32_t r) {
   return kPixelX | (r << 16) | (g << 8) | b;
 }
 
-}  // namespace
+// Blends n bytes of each of the given source rows with their weights into mid, keeping 7
+// fraction bits: (sum of weight x byte + 64) >> 7, at most 255 x 128, so it fits 15 bits.
+void BlendRows(const uint8_t* const* rows, const int32_t* weights, int count, size_t n,
+               uint16_t* mid) {
+  size_t q = 0;
+#if defined(__SSE2__)
+  // Two rows at a time: interleaved 16-bit bytes against a (weight, weight) pair.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi32(64);
+  for (; q + 8 <= n; q += 8) {
+    __m128i lo = round, hi = round;
+    for (int t = 0; t < count; t += 2) {
+      const __m128i a =
+          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[t] + q)), zero);
+      const bool pair = t + 1 < count;
+      const __m128i b =
+          pair ? _mm_unpacklo_epi8(
+                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[t + 1] + q)), zero)
+               : zero;
+      const __m128i w =
+          _mm_set1_epi32(int(uint32_t(weights[t]) | (pair ? uint32_t(weights[t + 1]) << 16 : 0)));
+      lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w));
+      hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mid + q),
+                     _mm_packs_epi32(_mm_srli_epi32(lo, 7), _mm_srli_epi32(hi, 7)));
+  }
+#endif
+  for (; q < n; ++q) {
+    uint32_t acc = 64;
+    for (int t = 0; t < count; ++t) acc += uint32_t(weights[t]) * rows[t][q];
+    mid[q] = uint16_t(acc >> 7);
+  }
+}
 
-void StretchHalftone(Surface& target, int dx, int dy, int dw, int dh, int sx, int sy, int sw,
-                     int sh, const DibView& source) {
+// The horizontal pass over a blended row: every column has `taps` (offset, weight) pairs.
+struct Across {
+  int ncols = 0;
+  int taps = 1;
+  const int32_t* offsets = nullptr;  // into the blended row, in elements
+  const int32_t* weights = nullptr;
+};
+
+// kTaps is the tap count when known at compile time (0: across.taps).
+template <int kTaps>
+void FilterAcross(const Across& across, const uint16_t* mid, uint32_t* out) {
+  const int n = kTaps > 0 ? kTaps : across.taps;
+  const int32_t* off = across.offsets;
+  const int32_t* wt = across.weights;
+#if defined(__SSE2__)
+  // One register per output pixel: the three channels (and a fourth that the X byte overwrites)
+  // as 32-bit lanes, one multiply-add per tap.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi32(1 << (kBits + 6));
+  for (int d = 0; d < across.ncols; ++d, off += n, wt += n) {
+    __m128i acc = round;
+#pragma GCC unroll 4
+    for (int t = 0; t < n; ++t) {
+      const __m128i px =
+          _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mid + off[t])), zero);
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(px, _mm_set1_epi32(wt[t])));
+    }
+    const __m128i v = _mm_srli_epi32(acc, kBits + 7);
+    out[d] = kPixelX | uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), zero)));
+  }
+#else
+  for (int d = 0; d < across.ncols; ++d, off += n, wt += n) {
+    uint32_t b = 1u << (kBits + 6), g = b, r = b;
+    for (int t = 0; t < n; ++t) {
+      const uint16_t* p = mid + off[t];
+      const uint32_t w = uint32_t(wt[t]);
+      b += w * p[0];
+      g += w * p[1];
+      r += w * p[2];
+    }
+    out[d] = Pack(b >> (kBits + 7), g >> (kBits + 7), r >> (kBits + 7));
+  }
+#endif
+}
+
+void Stretch(Surface& target, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
+             const DibView& source) {
   if (!target.valid() || !source.valid() || dw == 0 || dh == 0 || sw <= 0 || sh <= 0) return;
   const int64_t x_begin = dw > 0 ? int64_t(dx) : int64_t(dx) + dw;
   const int64_t y_begin = dh > 0 ? int64_t(dy) : int64_t(dy) + dh;
@@ -155,66 +238,86 @@ void StretchHalftone(Surface& target, int dx, int dy, int dw, int dh, int sx, in
   bool straight_x = true;  // a 1:1 unmirrored copy across
   for (int d = 0; d < ncols && straight_x; ++d)
     straight_x = tx.Count(size_t(d)) == 1 && tx.index[size_t(tx.begin[size_t(d)])] == base + d;
-  std::vector<int32_t> rel(tx.index.size());
-  for (size_t t = 0; t < rel.size(); ++t) rel[t] = (tx.index[t] - base) * 3;
+  // Every column gets as many taps as the widest needs, the extra ones weighing nothing, so the
+  // inner loop has a fixed length.
+  Across across;
+  across.ncols = ncols;
+  for (int d = 0; d < ncols; ++d) across.taps = std::max(across.taps, tx.Count(size_t(d)));
+  std::vector<int32_t> offsets(size_t(ncols) * size_t(across.taps));
+  std::vector<int32_t> weights(offsets.size(), 0);
+  for (int d = 0; d < ncols; ++d) {
+    const size_t at = size_t(d) * size_t(across.taps);
+    for (int t = 0; t < across.taps; ++t) {
+      const int32_t i = tx.begin[size_t(d)] + std::min(t, tx.Count(size_t(d)) - 1);
+      offsets[at + size_t(t)] = (tx.index[size_t(i)] - base) * 3;
+      if (t < tx.Count(size_t(d))) weights[at + size_t(t)] = tx.weight[size_t(i)];
+    }
+  }
+  across.offsets = offsets.data();
+  across.weights = weights.data();
 
-  ParallelRows(nrows, long(ncols) * 3 + long(span) * 3, [&](int first, int last) {
-    std::vector<uint32_t> acc;
-    std::vector<uint16_t> mid;  // vertically filtered row, 8.8 fixed point
+  int most_rows = 1;
+  for (int k = 0; k < nrows; ++k) most_rows = std::max(most_rows, ty.Count(size_t(k)));
+
+  ParallelRows(nrows, long(ncols) * 3 * across.taps + long(span) * 3, [&](int first, int last) {
+    // The vertically filtered row, with spare room so that four-wide reads stay inside. Without
+    // memory for it these rows are left undrawn: drawing has no way to report a failure.
+    std::vector<uint16_t> mid;
+    std::vector<const uint8_t*> rows;
+    try {
+      mid.resize(span * 3 + 4);
+      rows.reserve(size_t(most_rows));
+    } catch (const std::bad_alloc&) {
+      return;
+    }
     for (int k = first; k < last; ++k) {
       uint32_t* out = target.Row(int(cy0 + k)) + cx0;
       const int32_t t0 = ty.begin[size_t(k)], tn = ty.Count(size_t(k));
-      if (tn == 1) {
-        // One source row: filter across straight from its bytes.
+      if (tn == 1 && straight_x) {
         const uint8_t* s = source.Row(ty.index[size_t(t0)]) + size_t(base) * 3;
-        if (straight_x) {
-          for (int d = 0; d < ncols; ++d, s += 3) out[d] = Pack(s[0], s[1], s[2]);
-          continue;
-        }
-        for (int d = 0; d < ncols; ++d) {
-          uint32_t b = kOne / 2, g = kOne / 2, r = kOne / 2;
-          for (int32_t t = tx.begin[size_t(d)], e = tx.begin[size_t(d) + 1]; t < e; ++t) {
-            const uint8_t* p = s + rel[size_t(t)];
-            const uint32_t w = uint32_t(tx.weight[size_t(t)]);
-            b += w * p[0];
-            g += w * p[1];
-            r += w * p[2];
-          }
-          out[d] = Pack(b >> kBits, g >> kBits, r >> kBits);
-        }
+        for (int d = 0; d < ncols; ++d, s += 3) out[d] = Pack(s[0], s[1], s[2]);
         continue;
       }
-      // Several source rows: blend them down first, keeping 8 fraction bits.
-      const size_t n = span * 3;
-      acc.assign(n, 0);
-      mid.resize(n);
-      for (int32_t t = t0; t < t0 + tn; ++t) {
-        const uint8_t* s = source.Row(ty.index[size_t(t)]) + size_t(base) * 3;
-        const uint32_t w = uint32_t(ty.weight[size_t(t)]);
-        uint32_t* a = acc.data();
-        for (size_t q = 0; q < n; ++q) a[q] += w * s[q];
-      }
-      for (size_t q = 0; q < n; ++q) mid[q] = uint16_t((acc[q] + (1u << 5)) >> 6);
-      const uint16_t* m = mid.data();
+      rows.clear();
+      for (int32_t t = t0; t < t0 + tn; ++t)
+        rows.push_back(source.Row(ty.index[size_t(t)]) + size_t(base) * 3);
+      BlendRows(rows.data(), &ty.weight[size_t(t0)], tn, span * 3, mid.data());
       if (straight_x) {
+        const uint16_t* m = mid.data();
         for (int d = 0; d < ncols; ++d, m += 3)
-          out[d] = Pack((m[0] + 128u) >> 8, (m[1] + 128u) >> 8, (m[2] + 128u) >> 8);
+          out[d] = Pack((m[0] + 64u) >> 7, (m[1] + 64u) >> 7, (m[2] + 64u) >> 7);
         continue;
       }
-      constexpr uint32_t kHalf = 1u << (kBits + 7);
-      for (int d = 0; d < ncols; ++d) {
-        uint32_t b = kHalf, g = kHalf, r = kHalf;
-        for (int32_t t = tx.begin[size_t(d)], e = tx.begin[size_t(d) + 1]; t < e; ++t) {
-          const uint16_t* p = m + rel[size_t(t)];
-          const uint32_t w = uint32_t(tx.weight[size_t(t)]);
-          b += w * p[0];
-          g += w * p[1];
-          r += w * p[2];
-        }
-        out[d] = Pack(b >> (kBits + 8), g >> (kBits + 8), r >> (kBits + 8));
+      switch (across.taps) {
+        case 1:
+          FilterAcross<1>(across, mid.data(), out);
+          break;
+        case 2:
+          FilterAcross<2>(across, mid.data(), out);
+          break;
+        case 3:
+          FilterAcross<3>(across, mid.data(), out);
+          break;
+        case 4:
+          FilterAcross<4>(across, mid.data(), out);
+          break;
+        default:
+          FilterAcross<0>(across, mid.data(), out);
       }
     }
   });
+}
+
+}  // namespace
+
+void StretchHalftone(Surface& target, int dx, int dy, int dw, int dh, int sx, int sy, int sw,
+                     int sh, const DibView& source) {
+  // The tables are as large as the visible part; without memory for them nothing is drawn, as
+  // drawing has no way to report a failure.
+  try {
+    Stretch(target, dx, dy, dw, dh, sx, sy, sw, sh, source);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 }  // namespace tavora
