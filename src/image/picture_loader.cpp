@@ -10,6 +10,8 @@
 #include "image/file_bytes.h"
 #include "image/fit.h"
 #include "image/gif_decoder.h"
+#include "image/png_decoder.h"
+#include "image/tiff_decoder.h"
 #include "platform/draw.h"
 
 namespace tavora {
@@ -18,13 +20,19 @@ namespace {
 
 using Decoder = Image (*)(const uint8_t* data, size_t size, PictureState& picture);
 
+Image DecodeTiffInto(const uint8_t* data, size_t size, PictureState&) {
+  return DecodeTiff(data, size);
+}
+
 Image DecodeBmpInto(const uint8_t* data, size_t size, PictureState&) {
   return DecodeBmp(data, size);
 }
 
-// Tried in this order on every file, each recognising its own format by content. JPEG, PNG and
-// TIFF take the places before GIF.
+// Tried in this order on every file, whatever its name, each recognising its own format by
+// content.
 constexpr Decoder kDecoders[] = {
+    &DecodePng,
+    &DecodeTiffInto,
     &DecodeGif,
     &DecodeBmpInto,
 };

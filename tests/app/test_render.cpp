@@ -136,6 +136,19 @@ TEST_F(Render, BadArgumentsAndOutputsFailWithOneLine) {
   }
 }
 
+TEST_F(Render, PicturesAreRecognisedByContentNotName) {
+  // A PNG side-by-side picture under a name that says JPEG.
+  QImage png(400, 200, QImage::Format_RGB32);
+  png.fill(QColor(255, 0, 0));
+  for (int y = 0; y < 200; ++y)
+    for (int x = 200; x < 400; ++x) png.setPixel(x, y, qRgb(0, 0, 255));
+  const std::string name = dir.File("pair.jpg");
+  ASSERT_TRUE(png.save(QString::fromStdString(name), "PNG"));
+  ASSERT_EQ(Tavora("--render " + Out() + " --window 400x200 " + Quote(name)).status, 0);
+  EXPECT_EQ(At(Result(), 100, 100), kRed);
+  EXPECT_EQ(At(Result(), 300, 100), kBlue);
+}
+
 TEST(CommandLine, HelpAndVersion) {
   ProgramRun help = Tavora("--help");
   EXPECT_EQ(help.status, 0);
