@@ -1,0 +1,178 @@
+// JPEG decoding: our DecodeJpeg beside a bare libjpeg-turbo decode of the same 24-megapixel
+// photo-like picture (the difference is our overhead), and a side-by-side JPEG file prepared end
+// to end for a 1920x1080 screen.
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "image/jpeg_decoder.h"
+#include "image/picture_loader.h"
+#include "state/view_state.h"
+
+namespace tavora {
+namespace {
+
+// Smooth gradients and broad waves with some fine noise, deterministic: something like a photo
+// to the encoder (a flat or purely random picture would be unrepresentatively cheap or dear).
+std::vector<uint8_t> MakePhotoLikeJpeg(int width, int height, int quality) {
+  std::vector<float> wave_x(size_t(width) * 3), wave_y(size_t(height) * 3);
+  for (int x = 0; x < width; ++x)
+    for (int c = 0; c < 3; ++c)
+      wave_x[size_t(x) * 3 + c] = 60.0f * std::sin(float(x) / (170.0f + 60.0f * c) + c);
+  for (int y = 0; y < height; ++y)
+    for (int c = 0; c < 3; ++c)
+      wave_y[size_t(y) * 3 + c] = 50.0f * std::cos(float(y) / (230.0f - 50.0f * c) + 2 * c);
+
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &length);
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(size_t(width) * 3);
+  uint32_t noise = 12345;
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int y = int(cinfo.next_scanline);
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        noise = noise * 1664525u + 1013904223u;
+        const float ramp = 255.0f * float(x + (c + 1) * y) / float(width + 3 * height);
+        const float v = 0.5f * ramp + 64.0f + wave_x[size_t(x) * 3 + c] +
+                        wave_y[size_t(y) * 3 + c] + float(int(noise >> 28) - 8);
+        row[size_t(x) * 3 + c] = JSAMPLE(std::clamp(v, 0.0f, 255.0f));
+      }
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<uint8_t> out(buffer, buffer + length);
+  std::free(buffer);
+  jpeg_destroy_compress(&cinfo);
+  return out;
+}
+
+// With --benchmark_repetitions, the fastest run: on a busy machine the least disturbed figure.
+double Fastest(const std::vector<double>& runs) {
+  return runs.empty() ? 0.0 : *std::min_element(runs.begin(), runs.end());
+}
+
+const std::vector<uint8_t>& Photo6000x4000() {
+  static const std::vector<uint8_t> bytes = MakePhotoLikeJpeg(6000, 4000, 90);
+  return bytes;
+}
+
+void BM_DecodeJpeg6000x4000(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = Photo6000x4000();
+  for (auto _ : state) {
+    PictureState picture;
+    Image image = DecodeJpeg(bytes.data(), bytes.size(), picture);
+    if (!image) {
+      state.SkipWithError("DecodeJpeg gave no picture");
+      break;
+    }
+    benchmark::DoNotOptimize(image.header());
+  }
+  state.counters["MB"] = double(bytes.size()) / 1e6;
+}
+BENCHMARK(BM_DecodeJpeg6000x4000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
+
+// The bare library with its default settings: red, green, blue scanlines (as many per call as
+// it takes) into one freshly allocated buffer.
+void BM_BareLibjpegDecode6000x4000(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = Photo6000x4000();
+  for (auto _ : state) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    const size_t stride = size_t(cinfo.output_width) * 3;
+    auto* buffer = static_cast<uint8_t*>(std::malloc(stride * cinfo.output_height));
+    JSAMPROW rows[16];
+    while (cinfo.output_scanline < cinfo.output_height) {
+      const JDIMENSION y = cinfo.output_scanline;
+      const JDIMENSION count = std::min<JDIMENSION>(16, cinfo.output_height - y);
+      for (JDIMENSION i = 0; i < count; ++i) rows[i] = buffer + (y + i) * stride;
+      jpeg_read_scanlines(&cinfo, rows, count);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    benchmark::DoNotOptimize(buffer);
+    std::free(buffer);
+  }
+}
+BENCHMARK(BM_BareLibjpegDecode6000x4000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
+
+// A 6000x2000 side-by-side JPEG file loaded, fitted to a 1920x1080 screen and split into the two
+// 1920-wide views. This reaches DecodeJpeg only once it is in LoadPicture's decoder chain; until
+// then the file is not recognised and the benchmark reports that instead of timing the blank
+// picture.
+void BM_PrepareStereoFile6000x2000(benchmark::State& state) {
+  static const std::vector<uint8_t> bytes = MakePhotoLikeJpeg(6000, 2000, 90);
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("tavora-bench-" + std::to_string(getpid()) + "-side-by-side.jpg"))
+                               .string();
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  } else {
+    state.SkipWithError("cannot write the temporary file");
+    return;
+  }
+  {
+    PictureState picture;
+    Image loaded = LoadPicture(nullptr, path, picture);
+    if (!loaded || ImageWidth(loaded) != 6000) {
+      std::remove(path.c_str());
+      state.SkipWithError("the JPEG decoder is not in LoadPicture's chain yet");
+      return;
+    }
+  }
+  ViewState view;
+  for (auto _ : state) {
+    PictureState picture;
+    PrepareContext ctx{view, picture, ScreenSize{1920, 1080}, nullptr};
+    ImagePair prepared;
+    PrepareStereoFile(ctx, path, prepared);
+    benchmark::DoNotOptimize(prepared.left.header());
+    benchmark::DoNotOptimize(prepared.right.header());
+  }
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_PrepareStereoFile6000x2000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
+
+}  // namespace
+}  // namespace tavora
+
+BENCHMARK_MAIN();
