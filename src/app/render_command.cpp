@@ -196,7 +196,12 @@ int RunRender(const RenderOptions& o) {
                                                o.screen_h.value_or(o.window_h)},
                      &shell};
   ImagePair pair;
-  if (o.files.size() == 1) {
+  if (o.files.size() == 1 && PictureTypeMatches(o.files[0], kMultiPicture) == 1) {
+    if (PrepareMpoFile(ctx, o.files[0], pair) == 0) {
+      std::fprintf(stderr, "tavora: %s holds no stereo pair of pictures\n", o.files[0].c_str());
+      return 1;
+    }
+  } else if (o.files.size() == 1) {
     PrepareStereoFile(ctx, o.files[0], pair);
   } else if (LoadPicturePair(ctx, o.files[0], o.files[1], pair.left, pair.right) == 0 ||
              PreparePair(ctx, pair.left, pair.right) == 0) {

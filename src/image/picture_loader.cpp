@@ -10,6 +10,7 @@
 #include "image/file_bytes.h"
 #include "image/fit.h"
 #include "image/gif_decoder.h"
+#include "image/jpeg_decoder.h"
 #include "image/png_decoder.h"
 #include "image/tiff_decoder.h"
 #include "platform/draw.h"
@@ -31,6 +32,7 @@ Image DecodeBmpInto(const uint8_t* data, size_t size, PictureState&) {
 // Tried in this order on every file, whatever its name, each recognising its own format by
 // content.
 constexpr Decoder kDecoders[] = {
+    &DecodeJpeg,
     &DecodePng,
     &DecodeTiffInto,
     &DecodeGif,
@@ -154,6 +156,18 @@ int PreparePair(PrepareContext& ctx, Image& left, Image& right) {
     if (!shifted) return 0;
     *views[view] = std::move(shifted);
   }
+  return 1;
+}
+
+int PrepareMpoFile(PrepareContext& ctx, const std::string& name, ImagePair& prepared) {
+  Image left, right;
+  if (LoadMpoPair(ctx.shell, name, ctx.picture, left, right) == 0) return 0;
+  ctx.picture.left_name = name;
+  ctx.picture.right_name.clear();
+  ctx.picture.source = SourceKind::kMultiPictureStill;
+  if (PreparePair(ctx, left, right) == 0) return 0;
+  prepared.left = std::move(left);
+  prepared.right = std::move(right);
   return 1;
 }
 

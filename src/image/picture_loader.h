@@ -40,6 +40,11 @@ int LoadPicturePair(PrepareContext& ctx, const std::string& left_name,
 // empty when the file gives no Image.
 void PrepareStereoFile(PrepareContext& ctx, const std::string& name, ImagePair& prepared);
 
+// A two-lens camera's multi-picture file into the prepared pair, parallax-corrected and fitted
+// like a pair of files. 0 when the file holds no second picture or cannot be decoded (the
+// prepared pair is then untouched).
+int PrepareMpoFile(PrepareContext& ctx, const std::string& name, ImagePair& prepared);
+
 // Fits a left and a right Image to the screen and shifts them apart; replaces them in place.
 // 0 when an Image could not be had (those replaced so far stay).
 int PreparePair(PrepareContext& ctx, Image& left, Image& right);

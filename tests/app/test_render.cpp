@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <algorithm>
 #include <cstdio>
@@ -147,6 +149,39 @@ TEST_F(Render, PicturesAreRecognisedByContentNotName) {
   ASSERT_EQ(Tavora("--render " + Out() + " --window 400x200 " + Quote(name)).status, 0);
   EXPECT_EQ(At(Result(), 100, 100), kRed);
   EXPECT_EQ(At(Result(), 300, 100), kBlue);
+}
+
+// A JPEG of one colour with a multi-picture header segment right after its start marker.
+QByteArray JpegWithMpfHeader(QColor colour) {
+  QImage image(200, 200, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 95);
+  const QByteArray body = QByteArray("MPF", 3) + QByteArray(1, '\0') + "MM" + QByteArray(6, '\0');
+  QByteArray segment("\xFF\xE2", 2);
+  segment += char((body.size() + 2) >> 8);
+  segment += char((body.size() + 2) & 255);
+  segment += body;
+  return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+TEST_F(Render, MultiPictureFileShowsItsTwoPictures) {
+  const std::string name = dir.File("camera.mpo");
+  QFile file(QString::fromStdString(name));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(JpegWithMpfHeader(QColor(255, 0, 0)) + JpegWithMpfHeader(QColor(0, 0, 255)));
+  file.close();
+  ASSERT_EQ(Tavora("--render " + Out() + " --window 400x200 " + Quote(name)).status, 0);
+  EXPECT_EQ(qRed(Result().pixel(100, 100)) > 200 && qBlue(Result().pixel(100, 100)) < 50, true);
+  EXPECT_EQ(qBlue(Result().pixel(300, 100)) > 200 && qRed(Result().pixel(300, 100)) < 50, true);
+  // One picture only: not a pair.
+  QFile single(QString::fromStdString(name));
+  ASSERT_TRUE(single.open(QIODevice::WriteOnly));
+  single.write(JpegWithMpfHeader(QColor(255, 0, 0)));
+  single.close();
+  EXPECT_NE(Tavora("--render " + Out() + " --window 400x200 " + Quote(name)).status, 0);
 }
 
 TEST(CommandLine, HelpAndVersion) {
