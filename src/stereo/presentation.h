@@ -29,10 +29,11 @@ struct EyeSource {
 EyeSource EyeSourceOf(const Image& image);
 
 // The composed picture some renderers keep between movie frames, with the width mode it was
-// built for (-1: none).
+// built for (-1: none), and what the sub-pixel renderer keeps while a movie is open.
 struct CompositionCache {
   Image image;
   int width_mode = -1;
+  Image sharp_marker_strip;  // made when a movie opens, freed when it closes
 };
 
 // The composition's own state, one per program: the busy flag that lets one composition run at a

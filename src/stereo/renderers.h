@@ -9,6 +9,12 @@ int DrawSideBySide(RenderContext& ctx, const EyeSource& left, const EyeSource& r
 int DrawAboveBelow(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
 int DrawSingleView(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
 int DrawSourceImage(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
+int DrawAnaglyph(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
+int DrawRowInterlaced(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
+int DrawColumnInterlaced(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
+int DrawSharpLcd(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
+int DrawDlpCheckerboard(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
+int DrawIz3d(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
 
 // A frame source carries no right pixel address: both views are halves of one frame.
 inline bool IsFrameSource(const EyeSource& right) { return right.pixels == nullptr; }
