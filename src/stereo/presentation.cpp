@@ -49,9 +49,10 @@ Renderer RendererFor(ViewState& view) {
     case 6:
     case 7:
       return &DrawAboveBelow;
-    // Anaglyphs (9-17), interlace, Sharp LCD and DLP (18-21) and the two-panel display (23) are
-    // shown side by side until their renderers are built.
     case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17:
+      return &DrawAnaglyph;
+    // Interlace, Sharp LCD and DLP (18-21) and the two-panel display (23) are shown side by side
+    // until their renderers are built.
     case 18: case 19: case 20: case 21: case 23:
       return &DrawSideBySide;
     case 22:

@@ -80,8 +80,8 @@ TEST_F(Render, EveryFamilyOfMethodsDrawsItsLayout) {
       {24, {{100, 100, kBlue}, {101, 100, kRed}, {99, 100, kBlack}, {300, 100, kBlack}}},
       {22, {{100, 100, kBlue}, {101, 100, kRed}, {99, 100, kBlack}}},
       {27, {{0, 100, kBlue}, {200, 100, kRed}, {201, 100, kBlue}}},
-      // Not built yet: shown side by side.
-      {15, {{0, 100, kBlue}, {201, 100, kBlue}}},
+      // Colour anaglyph: red from the left eye, green and blue from the right, centred.
+      {13, {{150, 100, 0xFF00FF}, {50, 100, kBlack}, {350, 100, kBlack}}},
   };
   for (const Case& c : cases) {
     ProgramRun run = Tavora("--render " + Out() + " --method " + std::to_string(c.method) +

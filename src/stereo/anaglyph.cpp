@@ -1,0 +1,291 @@
+// Anaglyphs (methods 9-17): both eyes merged into one colour picture at source resolution in the
+// composition picture, which the blit then scales into the window.
+#include "stereo/anaglyph.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/parallel.h"
+#include "stereo/composition_cache.h"
+#include "stereo/draw_eye.h"
+#include "stereo/overlays.h"
+#include "stereo/panorama.h"
+#include "stereo/renderers.h"
+
+namespace tavora {
+
+namespace {
+
+using T = AnaglyphTables;
+
+// The coefficients in the order of AnaglyphTables::Coefficient. Each table entry is the byte
+// times q x 1024 in double precision, truncated toward zero; q x 1024 is exact in double, so
+// these are the factors 306.176, 601.088, ... to the last bit.
+constexpr double kCoefficients[T::kCoefficientCount] = {
+    0.299,     0.587,     0.114,       // luma
+    0.4561,    0.500484,  0.176381,    // Dubois red from the first eye
+    0.0434706, 0.0879388, 0.00155529,  // ... minus the second eye
+    0.0400822, 0.0378246, 0.0157589,   // Dubois green, first eye (minus)
+    0.378476,  0.73364,   0.0184503,   // ... second eye (blue minus)
+    0.0152161, 0.0205971, 0.00546856,  // Dubois blue, first eye (minus)
+    0.0721527, 0.112961,  1.2264,      // ... second eye (red, green minus)
+};
+
+constexpr AnaglyphTables BuildTables() {
+  AnaglyphTables t{};
+  for (int c = 0; c < T::kCoefficientCount; ++c) {
+    const double k = kCoefficients[c] * 1024.0;
+    for (int i = 0; i < 256; ++i) t.fixed[c][i] = static_cast<int32_t>(i * k);
+  }
+  for (int k = 0; k < 456; ++k) t.clamp10[k] = k < 100 ? 0 : k > 355 ? 255 : k - 100;
+  // floor(q x i + 0.5) in exact integer arithmetic.
+  for (int i = 0; i < 256; ++i) {
+    t.rw[i] = uint8_t((i * 299 + 500) / 1000);
+    t.gw[i] = uint8_t((i * 587 + 500) / 1000);
+    t.bw[i] = uint8_t((i * 114 + 500) / 1000);
+  }
+  for (int k = 0; k < 316; ++k) t.clamp8[k] = uint8_t(std::clamp(k - 30, 0, 255));
+  return t;
+}
+
+constexpr AnaglyphTables kTables = BuildTables();
+
+static_assert(kTables.fixed[T::kDuboisRedAr][255] == 119096);
+static_assert(kTables.rw[255] + kTables.gw[255] + kTables.bw[255] == 255);
+
+// Pixel bytes are blue, green, red.
+inline uint8_t Y8(const uint8_t* p) {
+  return kTables.clamp8[46 + kTables.rw[p[2]] + kTables.gw[p[1]] + kTables.bw[p[0]]];
+}
+
+inline uint8_t Clamp10(int32_t sum) {
+  return uint8_t(kTables.clamp10[(sum + 102400) >> 10]);
+}
+
+inline uint8_t Y10(const uint8_t* p) {
+  return Clamp10(kTables.fixed[T::kLumaR][p[2]] + kTables.fixed[T::kLumaG][p[1]] +
+                 kTables.fixed[T::kLumaB][p[0]]);
+}
+
+inline int32_t F(int c, uint8_t v) {
+  return kTables.fixed[c][v];
+}
+
+// One pixel of a method: a is the first eye, b the second, out gets blue, green, red.
+template <int kMethod>
+inline void Pixel(uint8_t* out, const uint8_t* a, const uint8_t* b) {
+  if constexpr (kMethod == 9) {
+    const uint8_t gb = Y8(b);
+    out[0] = gb, out[1] = gb, out[2] = Y8(a);
+  } else if constexpr (kMethod == 10) {
+    out[0] = 0, out[1] = Y8(b), out[2] = Y8(a);
+  } else if constexpr (kMethod == 11) {
+    out[0] = Y8(b), out[1] = 0, out[2] = Y8(a);
+  } else if constexpr (kMethod == 12) {
+    const uint8_t yb = Y10(b);
+    out[0] = Y10(a), out[1] = yb, out[2] = yb;
+  } else if constexpr (kMethod == 13) {
+    out[0] = b[0], out[1] = b[1], out[2] = a[2];
+  } else if constexpr (kMethod == 14) {
+    out[0] = b[0], out[1] = b[1], out[2] = Y8(a);
+  } else if constexpr (kMethod == 15) {
+    const uint8_t ar = a[2], ag = a[1], ab = a[0], br = b[2], bg = b[1], bb = b[0];
+    out[2] = Clamp10(F(T::kDuboisRedAr, ar) + F(T::kDuboisRedAg, ag) + F(T::kDuboisRedAb, ab) -
+                     F(T::kDuboisRedBr, br) - F(T::kDuboisRedBg, bg) - F(T::kDuboisRedBb, bb));
+    out[1] =
+        Clamp10(F(T::kDuboisGreenBr, br) + F(T::kDuboisGreenBg, bg) - F(T::kDuboisGreenBb, bb) -
+                F(T::kDuboisGreenAr, ar) - F(T::kDuboisGreenAg, ag) - F(T::kDuboisGreenAb, ab));
+    out[0] = Clamp10(F(T::kDuboisBlueBb, bb) - F(T::kDuboisBlueAr, ar) - F(T::kDuboisBlueAg, ag) -
+                     F(T::kDuboisBlueAb, ab) - F(T::kDuboisBlueBr, br) - F(T::kDuboisBlueBg, bg));
+  } else if constexpr (kMethod == 16) {
+    out[0] = a[0], out[1] = b[1], out[2] = b[2];
+  } else {
+    static_assert(kMethod == 17);
+    out[0] = Y10(a), out[1] = b[1], out[2] = b[2];
+  }
+}
+
+template <int kMethod>
+void Row(uint8_t* out, const uint8_t* first, const uint8_t* second, int n) {
+  for (int x = 0; x < n; ++x, out += 3, first += 3, second += 3) Pixel<kMethod>(out, first, second);
+}
+
+// Rows of one eye as the composition reads them; rows or columns it lacks read as black.
+struct EyeRows {
+  const uint8_t* pixels = nullptr;
+  size_t stride = 0;
+  int rows = 0;
+  int columns = 0;
+};
+
+EyeRows PairEye(const EyeSource& eye) {
+  const int bits = LoadLE16(eye.info + dib::kBitCount);
+  const int w = eye.width(), h = eye.height();
+  if (!eye.pixels || bits != 24 || w <= 0 || h <= 0) return {};
+  return {eye.pixels, size_t(ImageRowBytes64(uint64_t(w), 24)), h, w};
+}
+
+// Row i of an eye, n pixels long: in place when the eye has them all, else a black-padded copy.
+const uint8_t* EyeRow(const EyeRows& eye, int i, int n, std::vector<uint8_t>& scratch) {
+  const uint8_t* row = i < eye.rows ? eye.pixels + size_t(i) * eye.stride : nullptr;
+  if (row && eye.columns >= n) return row;
+  scratch.assign(size_t(n) * 3, 0);
+  if (row) std::memcpy(scratch.data(), row, size_t(std::min(eye.columns, n)) * 3);
+  return scratch.data();
+}
+
+// Destination sizes stay far from int overflow whatever zoom is stored.
+int ClampSize(int64_t v) {
+  return int(std::clamp<int64_t>(v, -(int64_t(1) << 28), int64_t(1) << 28));
+}
+
+bool BordersDue(const ViewState& view) {
+  return view.geometry_changed == 1 || view.help_changed == 1;
+}
+
+// The stored or fitted zoom; the fit compares the area with basis x h.
+void Fit(ViewState& view, int area_w, int area_h, int64_t basis, int64_t h) {
+  if (view.fit == 1)
+    view.zoom =
+        int(std::min(SafeDiv(int64_t(area_w) * 100, basis), SafeDiv(int64_t(area_h) * 100, h)));
+}
+
+int DrawPairAnaglyph(RenderContext& ctx, AnaglyphRowFunction row_fn, const EyeSource& left,
+                     const EyeSource& right) {
+  Surface& target = ctx.target;
+  ViewState& view = ctx.view;
+  const int area_w = target.width(), area_h = target.height();
+  const int w = left.width(), h = left.height();
+  const int64_t fit_w = std::max(w, 0), fit_h = std::max(h, 1);
+  Fit(view, area_w, area_h, fit_w, fit_h);
+  const int64_t zoom = view.zoom;
+  const int mode = view.width_mode;
+  const int dw = ClampSize(mode == 5   ? 2 * (fit_w * zoom / 100)
+                           : mode == 6 ? fit_w * zoom / 200
+                                       : fit_w * zoom / 100);
+  const int dh = ClampSize(fit_h * zoom / 100);
+  const int x = (area_w - dw) / 2, y = (area_h - dh) / 2;
+  if (BordersDue(view)) {
+    FillBorders(target, 0, 0, area_w, area_h, x, y, dw, dh);
+    view.geometry_changed = 0;
+    view.help_changed = 0;
+  }
+
+  // The cache is left's size; each eye is read with its own row length, and what a smaller
+  // right picture lacks counts as black.
+  if (Image* cache = w > 0 && h > 0 ? CompositionTarget(ctx, false, w, h) : nullptr) {
+    const bool swapped = view.swap == 1;
+    const EyeRows first = PairEye(swapped ? right : left);
+    const EyeRows second = PairEye(swapped ? left : right);
+    ParallelRows(h, 3L * w, [&](int begin, int end) {
+      std::vector<uint8_t> scratch_first, scratch_second;
+      for (int i = begin; i < end; ++i)
+        row_fn(ImageRow24(*cache, i), EyeRow(first, i, w, scratch_first),
+               EyeRow(second, i, w, scratch_second), w);
+    });
+    const DibSource composed = ImageSource(*cache);
+    if (view.panorama_scroll == 0) {
+      DrawEye(target, composed, {0, 0, w, h}, {x, y, dw, dh}, Mirror::kNone, SmoothPath(view));
+    } else {
+      // One pass of the scroll: the strip 1:1 at the top over the whole width, on black.
+      FillRect(target, 0, 0, area_w, area_h, MakeRgb(0, 0, 0));
+      const int offset = PanoramaOffset(view.panorama_scroll, view.panorama_elapsed_ms, w, area_w);
+      DrawPanoramaStrip(target, 0, 0, area_w, composed, w, h, offset);
+    }
+    ReleaseCompositionTarget(ctx, false);
+  }
+  DrawHelpText(target, view);
+  return 0;
+}
+
+int DrawFrameAnaglyph(RenderContext& ctx, AnaglyphRowFunction row_fn, const EyeSource& frame) {
+  Surface& target = ctx.target;
+  ViewState& view = ctx.view;
+  const int area_w = target.width(), area_h = target.height();
+  const int w = frame.width(), h = frame.height();
+  const int view_w = std::max(w, 0) / 2;
+  const int64_t basis = FrameViewWidth(std::max(w, 0), view.width_mode);
+  const int64_t fit_h = std::max(h, 1);
+  Fit(view, area_w, area_h, basis, fit_h);
+  const int dw = ClampSize(basis * view.zoom / 100);
+  const int dh = ClampSize(fit_h * view.zoom / 100);
+  const int x = (area_w - dw) / 2, y = (area_h - dh) / 2;
+  // The geometry flag stays set here: it tells the cache below to start afresh.
+  if (BordersDue(view)) {
+    FillBorders(target, 0, 0, area_w, area_h, x, y, dw, dh);
+    view.help_changed = 0;
+  }
+
+  if (Image* cache = view_w > 0 && h > 0 ? CompositionTarget(ctx, true, view_w, h) : nullptr) {
+    const bool usable = frame.pixels && LoadLE16(frame.info + dib::kBitCount) == 24;
+    const size_t stride = size_t(ImageRowBytes64(uint64_t(w), 24));
+    // The right view starts half way through each row's bytes.
+    const size_t half_bytes = size_t(w) * 3 / 2;
+    const bool swapped = view.swap == 1;
+    ParallelRows(h, 3L * view_w, [&](int begin, int end) {
+      for (int i = begin; i < end; ++i) {
+        uint8_t* out = ImageRow24(*cache, i);
+        if (!usable) {
+          std::memset(out, 0, size_t(view_w) * 3);
+          continue;
+        }
+        const uint8_t* row = frame.pixels + size_t(i) * stride;
+        const uint8_t* left_view = row;
+        const uint8_t* right_view = row + half_bytes;
+        row_fn(out, swapped ? right_view : left_view, swapped ? left_view : right_view, view_w);
+      }
+    });
+    DrawEye(target, ImageSource(*cache), {0, 0, view_w, h}, {x, y, dw, dh}, Mirror::kNone,
+            SmoothPath(view));
+  }
+  DrawHelpText(target, view);
+  return 0;
+}
+
+}  // namespace
+
+const AnaglyphTables& GetAnaglyphTables() {
+  return kTables;
+}
+
+int AnaglyphY8(int r, int g, int b) {
+  const uint8_t p[3] = {uint8_t(b), uint8_t(g), uint8_t(r)};
+  return Y8(p);
+}
+
+int AnaglyphY10(int r, int g, int b) {
+  const uint8_t p[3] = {uint8_t(b), uint8_t(g), uint8_t(r)};
+  return Y10(p);
+}
+
+AnaglyphRowFunction AnaglyphRowFor(int stereo_type) {
+  switch (stereo_type) {
+    case 10:
+      return &Row<10>;
+    case 11:
+      return &Row<11>;
+    case 12:
+      return &Row<12>;
+    case 13:
+      return &Row<13>;
+    case 14:
+      return &Row<14>;
+    case 15:
+      return &Row<15>;
+    case 16:
+      return &Row<16>;
+    case 17:
+      return &Row<17>;
+    default:
+      return &Row<9>;
+  }
+}
+
+int DrawAnaglyph(RenderContext& ctx, const EyeSource& left, const EyeSource& right) {
+  const AnaglyphRowFunction row_fn = AnaglyphRowFor(ctx.view.stereo_type);
+  return IsFrameSource(right) ? DrawFrameAnaglyph(ctx, row_fn, left)
+                              : DrawPairAnaglyph(ctx, row_fn, left, right);
+}
+
+}  // namespace tavora
