@@ -51,10 +51,16 @@ Renderer RendererFor(ViewState& view) {
       return &DrawAboveBelow;
     case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17:
       return &DrawAnaglyph;
-    // Interlace, Sharp LCD and DLP (18-21) and the two-panel display (23) are shown side by side
-    // until their renderers are built.
-    case 18: case 19: case 20: case 21: case 23:
-      return &DrawSideBySide;
+    case 18:
+      return &DrawRowInterlaced;
+    case 19:
+      return &DrawColumnInterlaced;
+    case 20:
+      return &DrawSharpLcd;
+    case 21:
+      return &DrawDlpCheckerboard;
+    case 23:
+      return &DrawIz3d;
     case 22:
       // The 3D output window draws for itself; without it one eye is shown.
       return &DrawSingleView;

@@ -95,6 +95,23 @@ TEST_F(Render, EveryFamilyOfMethodsDrawsItsLayout) {
   }
 }
 
+TEST_F(Render, EveryMethodCodeRenders) {
+  // Grey views: no method can turn them into black, so a black result means nothing was drawn.
+  dir.Write("grey.bmp", test::EncodeBmp24(test::MakeImage(400, 200, [](int, int) {
+              return 0x808080u;
+            })));
+  for (int method = 0; method <= 27; ++method) {
+    ProgramRun run = Tavora("--render " + Out() + " --method " + std::to_string(method) +
+                            " --window 400x200 " + Quote(dir.File("grey.bmp")));
+    ASSERT_EQ(run.status, 0) << method << ": " << run.output;
+    const QImage image = Result();
+    bool lit = false;
+    for (int y = 0; y < 200 && !lit; y += 7)
+      for (int x = 0; x < 400 && !lit; x += 3) lit = At(image, x, y) != kBlack;
+    EXPECT_TRUE(lit) << "method " << method << " drew nothing";
+  }
+}
+
 TEST_F(Render, SwapOffsetZoomAndTwoFiles) {
   ASSERT_EQ(Tavora("--render " + Out() + " --swap --window 400x200 " + In()).status, 0);
   EXPECT_EQ(At(Result(), 0, 100), kRed);  // the right view's red edge on the left

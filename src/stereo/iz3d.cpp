@@ -1,0 +1,231 @@
+// Method 23, the iZ3D monitor: each pair of eye pixels becomes one rear colour and one front gray
+// through the lookup table, worked in linear light. The rear picture goes to the left half of the
+// window, the front picture to the right half, both on the plain path.
+#include "stereo/iz3d.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/parallel.h"
+#include "stereo/draw_eye.h"
+#include "stereo/overlays.h"
+#include "stereo/renderers.h"
+
+namespace tavora {
+
+namespace {
+
+const std::array<uint16_t, 256>& LinearOfCode() {
+  static const std::array<uint16_t, 256> table = [] {
+    std::array<uint16_t, 256> t{};
+    for (int v = 0; v < 256; ++v)
+      t[v] = uint16_t(std::floor(std::pow(v / 255.0, 2.2) * kIz3dLinearMax + 0.5));
+    return t;
+  }();
+  return table;
+}
+
+// INV: linear light back to a code.
+const std::vector<uint8_t>& CodeOfLinear() {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<uint8_t> t(kIz3dLinearMax + 1);
+    for (int k = 0; k <= kIz3dLinearMax; ++k)
+      t[k] = uint8_t(std::floor(std::pow(double(k) / kIz3dLinearMax, 1 / 2.2) * 255 + 0.5));
+    return t;
+  }();
+  return table;
+}
+
+// LIN: the whole table in linear light, so that a pixel costs only lookups, adds and one
+// division; and the linear front light summed over the three channels of the unlit cell.
+struct LinearTable {
+  std::vector<uint16_t> light;
+  uint32_t dark_front_sum = 0;
+};
+
+const LinearTable& Linear() {
+  static const LinearTable table = [] {
+    LinearTable t;
+    const std::array<uint16_t, 256>& lin = LinearOfCode();
+    t.light.resize(kIz3dTableSize);
+    for (size_t i = 0; i < kIz3dTableSize; ++i) t.light[i] = lin[kIz3dTable[i]];
+    for (int k = 0; k < 3; ++k)
+      t.dark_front_sum += t.light[Iz3dRearOffset(0, 0, k) + kIz3dFrontDistance];
+    return t;
+  }();
+  return table;
+}
+
+struct PixelRule {
+  const uint16_t* light;
+  const uint8_t* code;
+  bool raw_rear;        // the table's own rear byte instead of the code of its light
+  uint32_t dark_front;  // front light of a pixel whose rear carries no light
+};
+
+// The front gray is the rear light's own average of the channels' front light.
+void ComposeRow(const PixelRule& rule, const uint8_t* column_eye, const uint8_t* row_eye,
+                uint8_t* rear, uint8_t* front, int n) {
+  for (int x = 0; x < n; ++x, column_eye += 3, row_eye += 3, rear += 3, front += 3) {
+    uint32_t sum = 0, weighted = 0;  // at most 3 x 32640^2: fits 32 bits unsigned
+    for (int k = 0; k < 3; ++k) {
+      const size_t i = Iz3dRearOffset(column_eye[k], row_eye[k], k);
+      const uint32_t back = rule.light[i];
+      sum += back;
+      weighted += back * rule.light[i + kIz3dFrontDistance];
+      rear[k] = rule.raw_rear ? kIz3dTable[i] : rule.code[back];
+    }
+    front[0] = front[1] = front[2] = rule.code[sum != 0 ? weighted / sum : rule.dark_front];
+  }
+}
+
+// Rows of one eye as the composition reads them; rows or columns it lacks read as black.
+struct EyeRows {
+  const uint8_t* pixels = nullptr;
+  size_t stride = 0;
+  int rows = 0;
+  int columns = 0;
+};
+
+bool Usable(const EyeSource& eye) {
+  return eye.pixels && LoadLE16(eye.info + dib::kBitCount) == 24 && eye.width() > 0 &&
+         eye.height() > 0;
+}
+
+size_t Stride(const EyeSource& eye) {
+  return size_t(ImageRowBytes64(uint64_t(eye.width()), 24));
+}
+
+EyeRows PairEye(const EyeSource& eye) {
+  if (!Usable(eye)) return {};
+  return {eye.pixels, Stride(eye), eye.height(), eye.width()};
+}
+
+// View `index` (0 left, 1 right) of a side-by-side frame: each view_w pixels wide, the right one
+// starting at pixel view_w, so an odd frame width leaves its last column out.
+EyeRows FrameEye(const EyeSource& frame, int index, int view_w) {
+  if (!Usable(frame)) return {};
+  return {frame.pixels + size_t(index) * size_t(view_w) * 3, Stride(frame), frame.height(), view_w};
+}
+
+const uint8_t* EyeRow(const EyeRows& eye, int i, int n, std::vector<uint8_t>& scratch) {
+  const uint8_t* row = i < eye.rows ? eye.pixels + size_t(i) * eye.stride : nullptr;
+  if (row && eye.columns >= n) return row;
+  scratch.assign(size_t(n) * 3, 0);
+  if (row) std::memcpy(scratch.data(), row, size_t(std::min(eye.columns, n)) * 3);
+  return scratch.data();
+}
+
+// Each output row: view_w rear pixels, then view_w front pixels.
+void Compose(Image& out, const PixelRule& rule, const EyeRows& column_eye, const EyeRows& row_eye,
+             int view_w, int h) {
+  ParallelRows(h, 6L * view_w, [&](int begin, int end) {
+    std::vector<uint8_t> scratch_column, scratch_row;
+    for (int i = begin; i < end; ++i) {
+      uint8_t* rear = ImageRow24(out, i);
+      ComposeRow(rule, EyeRow(column_eye, i, view_w, scratch_column),
+                 EyeRow(row_eye, i, view_w, scratch_row), rear, rear + size_t(view_w) * 3, view_w);
+    }
+  });
+}
+
+struct Placement {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The fitted zoom, relative to one half of the window; a stored zoom of 0 or above it is lowered
+// to it, and the fit flag always takes it.
+void LowerZoom(ViewState& view, int64_t fit_zoom) {
+  if (view.fit == 1 || view.zoom <= 0 || view.zoom > fit_zoom) view.zoom = int(fit_zoom);
+}
+
+int64_t FitWidth(int half, int area_h, int64_t basis, int64_t h) {
+  return SafeDiv(int64_t(half) * 100, area_h) < SafeDiv(basis * 100, h)
+             ? half
+             : SafeDiv(int64_t(area_h) * basis, h);
+}
+
+// A pair's width mode widens or narrows the picture before the fit and converts back after it.
+Placement PlacePair(ViewState& view, int half, int area_h, int64_t w, int64_t h) {
+  const int mode = view.width_mode;
+  int64_t v = mode == 5 ? 2 * w : mode == 6 ? w / 2 : w;
+  int64_t fit_w = FitWidth(half, area_h, v, h);
+  if (mode == 5) {
+    v /= 2;
+    fit_w /= 2;
+  } else if (mode == 6) {
+    v *= 2;
+    fit_w *= 2;
+  }
+  LowerZoom(view, SafeDiv(fit_w * 100, v));
+  const int64_t z = view.zoom;
+  const int64_t dw = mode == 5 ? 2 * (v * z / 100) : mode == 6 ? v * z / 200 : v * z / 100;
+  const int64_t dh = z * h / 100;
+  return {int((half - dw) / 2), int((area_h - dh) / 2), int(dw), int(dh)};
+}
+
+// A frame's basis is the shown width of one view.
+Placement PlaceFrame(ViewState& view, int half, int area_h, int64_t basis, int64_t h) {
+  LowerZoom(view, SafeDiv(FitWidth(half, area_h, basis, h) * 100, basis));
+  const int64_t dw = basis * view.zoom / 100, dh = h * view.zoom / 100;
+  return {int((half - dw) / 2), int((area_h - dh) / 2), int(dw), int(dh)};
+}
+
+void PaintBorders(RenderContext& ctx, int half, const Placement& at) {
+  ViewState& view = ctx.view;
+  if (view.geometry_changed != 1 && view.help_changed != 1) return;
+  Surface& target = ctx.target;
+  const int area_w = target.width(), area_h = target.height();
+  FillBorders(target, 0, 0, half, area_h, at.x, at.y, at.w, at.h);
+  FillBorders(target, half, 0, half, area_h, at.x, at.y, at.w, at.h);
+  // An odd window width leaves one column belonging to neither half.
+  if (area_w > 2 * half) FillRect(target, 2 * half, 0, area_w, area_h, MakeRgb(0, 0, 0));
+  view.geometry_changed = 0;
+  view.help_changed = 0;
+}
+
+}  // namespace
+
+int Iz3dLinear(int code) {
+  return LinearOfCode()[size_t(std::clamp(code, 0, 255))];
+}
+
+int Iz3dCode(int light) {
+  return CodeOfLinear()[size_t(std::clamp(light, 0, kIz3dLinearMax))];
+}
+
+int DrawIz3d(RenderContext& ctx, const EyeSource& left, const EyeSource& right) {
+  Surface& target = ctx.target;
+  ViewState& view = ctx.view;
+  const int half = target.width() / 2;
+  const bool frame = IsFrameSource(right);
+  const bool swapped = view.swap == 1;
+  const int w = std::max(left.width(), 0), h = left.height();
+  const int64_t fit_h = std::max(h, 1);
+  const int view_w = frame ? w / 2 : w;
+  const Placement at =
+      frame ? PlaceFrame(view, half, target.height(), FrameViewWidth(w, view.width_mode), fit_h)
+            : PlacePair(view, half, target.height(), w, fit_h);
+  PaintBorders(ctx, half, at);
+
+  Image out = view_w > 0 && h > 0 ? ImageCreate(2 * view_w, h, 24) : Image();
+  if (out) {
+    const LinearTable& linear = Linear();
+    const uint32_t s = linear.dark_front_sum;
+    const PixelRule rule{linear.light.data(), CodeOfLinear().data(), !frame && !swapped,
+                         frame ? (2 * s + 3) / 6 : s / 3};
+    const EyeRows first = frame ? FrameEye(left, 0, view_w) : PairEye(left);
+    const EyeRows second = frame ? FrameEye(left, 1, view_w) : PairEye(right);
+    Compose(out, rule, swapped ? second : first, swapped ? first : second, view_w, h);
+    const DibSource composed = ImageSource(out);
+    DrawDibDraw(target, at.x, at.y, at.w, at.h, composed, 0, 0, view_w, h);
+    DrawDibDraw(target, half + at.x, at.y, at.w, at.h, composed, view_w, 0, view_w, h);
+  }
+  DrawHelpText(target, view);
+  return 0;
+}
+
+}  // namespace tavora
