@@ -53,14 +53,18 @@ int ImageRowBytes(int width, int bits) {
   return bytes > uint64_t(std::numeric_limits<int>::max()) ? 0 : int(bytes);
 }
 
-Image ImageCreate(int width, int height, int bits) {
-  if (bits > 8) bits = 24;
+namespace {
+
+// Allocates an Image of the given reserve for header and colour table and fills its header;
+// none for sizes outside 1..65535, an unsupported bit count, pixels beyond a 32-bit size or
+// memory that cannot be had.
+Image CreateWithReserve(int width, int height, int bits, uint64_t reserve) {
   if (width < 1 || width > 65535 || height < 1 || height > 65535) return Image();
   const uint64_t row = ImageRowBytes64(uint64_t(width), bits);
   if (row == 0) return Image();
   const uint64_t pixels = row * uint64_t(height);
   if (pixels > std::numeric_limits<uint32_t>::max() - kImageHeaderReserve) return Image();
-  Image image = Image::Allocate(size_t(pixels) + kImageHeaderReserve);
+  Image image = Image::Allocate(size_t(pixels + reserve));
   if (!image) return image;
   uint8_t* h = image.header();
   StoreLE32(h + dib::kSize, kDibHeaderSize);
@@ -70,6 +74,19 @@ Image ImageCreate(int width, int height, int bits) {
   StoreLE16(h + dib::kBitCount, uint16_t(bits));
   StoreLE32(h + dib::kImageSize, uint32_t(pixels));
   return image;
+}
+
+}  // namespace
+
+Image ImageCreate(int width, int height, int bits) {
+  if (bits > 8) bits = 24;
+  return CreateWithReserve(width, height, bits, kImageHeaderReserve);
+}
+
+Image ImageCreateExact(int width, int height, int bits) {
+  if (bits > 8) bits = 24;
+  const uint64_t entries = bits <= 8 ? (uint64_t(1) << bits) : 0;
+  return CreateWithReserve(width, height, bits, kDibHeaderSize + 4 * entries);
 }
 
 bool ImagePixelsInBlock(const Image& image) {

@@ -88,6 +88,9 @@ uint64_t ImageRowBytes64(uint64_t width, int bits);
 // A new zero-filled (black) Image; a bit count above 8 is taken as 24. None when the row size is
 // 0, a side is outside 1..65535, the pixel bytes do not fit a 32-bit size or memory is short.
 Image ImageCreate(int width, int height, int bits);
+// The same Image without the reserve: exactly the header, the colour table (1, 4 and 8 bits) and
+// the rows, as decoders that fill their own pixels allocate it.
+Image ImageCreateExact(int width, int height, int bits);
 inline void ImageFree(Image& image) { image.Reset(); }
 
 inline uint16_t ImageWidth(const Image& image) {

@@ -74,21 +74,12 @@ void LimitScans(j_common_ptr cinfo) {
   }
 }
 
-// The Image block of a decoded picture: the 40-byte header (filled as ImageCreate fills it)
-// followed by the bottom-up rows, exactly that size and no colour table. Returns the first pixel
-// row, or null when memory is short. Any temporary Image lives and dies within this call.
-uint8_t* AllocateImage(Image* out, uint32_t width, uint32_t height, uint64_t row_bytes) {
-  const uint64_t pixel_bytes = row_bytes * height;
-  *out = Image::Allocate(size_t(kDibHeaderSize + pixel_bytes));
-  if (!*out) return nullptr;
-  uint8_t* h = out->header();
-  StoreLE32(h + dib::kSize, kDibHeaderSize);
-  StoreLE32(h + dib::kWidth, width);
-  StoreLE32(h + dib::kHeight, height);
-  StoreLE16(h + dib::kPlanes, 1);
-  StoreLE16(h + dib::kBitCount, 24);
-  StoreLE32(h + dib::kImageSize, uint32_t(pixel_bytes));
-  return h + kDibHeaderSize;
+// The Image block of a decoded picture: the 40-byte header followed by the bottom-up rows,
+// exactly that size and no colour table. Returns the first pixel row, or null when memory is
+// short. Any temporary Image lives and dies within this call.
+uint8_t* AllocateImage(Image* out, uint32_t width, uint32_t height) {
+  *out = ImageCreateExact(int(width), int(height), 24);
+  return *out ? out->header() + kDibHeaderSize : nullptr;
 }
 
 // One row of CMYK samples as the library delivers them into blue, green, red.
@@ -140,7 +131,7 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size, Image* out) {
   const bool cmyk = cinfo->out_color_space == JCS_CMYK;
   if (direct) cinfo->out_color_space = JCS_EXT_BGR;
 
-  uint8_t* const pixels = AllocateImage(out, width, height, row_bytes);
+  uint8_t* const pixels = AllocateImage(out, width, height);
   if (!pixels) {
     jpeg_destroy_decompress(cinfo);
     return false;

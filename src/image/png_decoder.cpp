@@ -217,20 +217,9 @@ bool RunPng(PngJob* job) {
 
 // The Image block: header, colour table and rows, nothing more.
 Image NewImage(int width, int height, int bits) {
-  const uint64_t row = ImageRowBytes64(uint64_t(width), bits);
-  const uint64_t entries = bits <= 8 ? (uint64_t(1) << bits) : 0;
-  const uint64_t pixels = row * uint64_t(height);
-  if (row == 0 || pixels > kMaxBytes) return Image();
-  Image image = Image::Allocate(size_t(kDibHeaderSize + 4 * entries + pixels));
-  if (!image) return image;
-  uint8_t* h = image.header();
-  StoreLE32(h + dib::kSize, kDibHeaderSize);
-  StoreLE32(h + dib::kWidth, uint32_t(width));
-  StoreLE32(h + dib::kHeight, uint32_t(height));
-  StoreLE16(h + dib::kPlanes, 1);
-  StoreLE16(h + dib::kBitCount, uint16_t(bits));
-  StoreLE32(h + dib::kImageSize, uint32_t(pixels));
-  return image;
+  const uint64_t pixels = ImageRowBytes64(uint64_t(width), bits) * uint64_t(height);
+  if (pixels > kMaxBytes) return Image();
+  return ImageCreateExact(width, height, bits);
 }
 
 void SetEntry(uint8_t* table, int i, uint8_t red, uint8_t green, uint8_t blue) {

@@ -212,18 +212,12 @@ bool ReadLayout(TIFF* tif, Layout& layout) {
 
 Image NewImage(const Layout& layout) {
   const int bits = layout.depth;
-  const uint64_t row = ImageRowBytes64(layout.width, bits);
-  const uint64_t entries = bits <= 8 ? (uint64_t(1) << bits) : 0;
-  const uint64_t pixels = row * layout.height;
-  if (row == 0 || pixels > kMaxBytes) return Image();
-  Image image = Image::Allocate(size_t(kDibHeaderSize + 4 * entries + pixels));
+  const uint64_t pixels = ImageRowBytes64(layout.width, bits) * layout.height;
+  if (pixels > kMaxBytes) return Image();
+  Image image = ImageCreateExact(int(layout.width), int(layout.height), bits);
   if (!image) return image;
+  // TIFF pictures carry their own size field and a resolution of 72 dots per inch.
   uint8_t* h = image.header();
-  StoreLE32(h + dib::kSize, kDibHeaderSize);
-  StoreLE32(h + dib::kWidth, layout.width);
-  StoreLE32(h + dib::kHeight, layout.height);
-  StoreLE16(h + dib::kPlanes, 1);
-  StoreLE16(h + dib::kBitCount, uint16_t(bits));
   StoreLE32(h + dib::kImageSize, uint32_t(uint64_t(layout.width) * bits * layout.height / 8));
   StoreLE32(h + dib::kXPels, uint32_t(kPixelsPerMetre));
   StoreLE32(h + dib::kYPels, uint32_t(kPixelsPerMetre));
