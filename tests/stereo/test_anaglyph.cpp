@@ -7,6 +7,7 @@
 
 #include "platform/draw.h"
 #include "platform/parallel.h"
+#include "render_stage.h"
 #include "stereo/anaglyph.h"
 #include "stereo/presentation.h"
 #include "stereo/renderers.h"
@@ -25,24 +26,12 @@ uint32_t Rgb24(int r, int g, int b) {
 }
 
 // The renderer called directly, with its own state, as the composition entry points call it.
-struct Scene {
-  ViewState view;
-  PictureState picture;
-  CompositionCache cache;
-  Surface target;
-
-  Scene(int w, int h) : target(Surface::Create(w, h)) { view.geometry_changed = 1; }
+struct Scene : test::RenderStage {
+  using RenderStage::RenderStage;
   void Pair(const Image& l, const Image& r) {
-    RenderContext ctx{target, view, picture, cache};
-    EXPECT_EQ(DrawAnaglyph(ctx, EyeSourceOf(l), EyeSourceOf(r)), 0);
+    EXPECT_EQ(RenderStage::Pair(&DrawAnaglyph, l, r), 0);
   }
-  void Frame(const Image& f) {
-    RenderContext ctx{target, view, picture, cache};
-    const EyeSource l = EyeSourceOf(f);
-    EyeSource r = l;
-    r.pixels = nullptr;
-    EXPECT_EQ(DrawAnaglyph(ctx, l, r), 0);
-  }
+  void Frame(const Image& f) { EXPECT_EQ(RenderStage::Frame(&DrawAnaglyph, f), 0); }
   // Shown 1:1 at the window's top-left corner.
   void OneToOne() {
     view.fit = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/parallel.h"
+#include "render_stage.h"
 #include "stereo/interlace.h"
 #include "stereo/presentation.h"
 #include "stereo/renderers.h"
@@ -17,30 +18,12 @@ using test::MakeImage;
 
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlack = 0;
 
-// A renderer called directly, as the dispatch would call it.
-struct Stage {
-  ViewState view;
-  PictureState picture;
-  CompositionCache cache;
-  Surface target;
-
-  Stage(int w, int h) : target(Surface::Create(w, h)) {
-    view.geometry_changed = 1;
+// Shown at 100 percent unless a test says otherwise.
+struct Stage : test::RenderStage {
+  Stage(int w, int h) : RenderStage(w, h) {
     view.fit = 0;
     view.zoom = 100;
   }
-  void Pair(Renderer draw, const Image& l, const Image& r) {
-    RenderContext ctx{target, view, picture, cache};
-    draw(ctx, EyeSourceOf(l), EyeSourceOf(r));
-  }
-  void Frame(Renderer draw, const Image& frame) {
-    RenderContext ctx{target, view, picture, cache};
-    const EyeSource l = EyeSourceOf(frame);
-    EyeSource r = l;
-    r.pixels = nullptr;
-    draw(ctx, l, r);
-  }
-  uint32_t At(int x, int y) const { return target.At(x, y); }
 };
 
 bool SameSurface(const Surface& a, const Surface& b) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/parallel.h"
+#include "render_stage.h"
 #include "stereo/iz3d.h"
 #include "stereo/renderers.h"
 #include "test_support.h"
@@ -30,31 +31,10 @@ Bgr Front(int p, int q) {
   return c;
 }
 
-struct Scene {
-  ViewState view;
-  PictureState picture;
-  CompositionCache cache;
-  Surface target;
-
-  Scene(int w, int h) : target(Surface::Create(w, h)) { view.geometry_changed = 1; }
-  void Pair(const Image& l, const Image& r) {
-    RenderContext ctx{target, view, picture, cache};
-    ASSERT_EQ(DrawIz3d(ctx, EyeSourceOf(l), EyeSourceOf(r)), 0);
-  }
-  void Frame(const Image& f) {
-    RenderContext ctx{target, view, picture, cache};
-    const EyeSource left = EyeSourceOf(f);
-    EyeSource right = left;
-    right.pixels = nullptr;
-    ASSERT_EQ(DrawIz3d(ctx, left, right), 0);
-  }
-  uint32_t At(int x, int y) const { return target.At(x, y); }
-  bool Same(const Scene& other) const {
-    for (int y = 0; y < target.height(); ++y)
-      for (int x = 0; x < target.width(); ++x)
-        if (At(x, y) != other.At(x, y)) return false;
-    return true;
-  }
+struct Scene : test::RenderStage {
+  using RenderStage::RenderStage;
+  void Pair(const Image& l, const Image& r) { ASSERT_EQ(RenderStage::Pair(&DrawIz3d, l, r), 0); }
+  void Frame(const Image& f) { ASSERT_EQ(RenderStage::Frame(&DrawIz3d, f), 0); }
 };
 
 Image Solid(int w, int h, uint32_t c) {
