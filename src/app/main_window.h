@@ -1,0 +1,66 @@
+// The main window: a menu bar and shortcuts built from the command table, and a view that shows
+// the back-buffer surface the composition draws into. Everything it does ends in a command id.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/surface.h"
+
+class QAction;
+
+namespace tavora {
+
+struct WindowHooks {
+  std::function<void(int id)> dispatch;
+  std::function<void(Surface& back_buffer)> paint;
+  std::function<void(int width, int height)> resized;
+  std::function<bool(int id)> checked;  // menu check marks, asked when a menu opens
+  std::function<void(const std::vector<std::string>& files)> dropped;
+  std::function<void()> left_click, right_click;
+};
+
+// The client area: composes into its own back buffer and shows it.
+class BackBufferView : public QWidget {
+ public:
+  explicit BackBufferView(WindowHooks& hooks, QWidget* parent = nullptr);
+  const QImage& back_buffer() const { return buffer_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  WindowHooks& hooks_;
+  QImage buffer_;
+};
+
+class MainWindow : public QMainWindow {
+ public:
+  explicit MainWindow(WindowHooks hooks);
+  BackBufferView* view() const { return view_; }
+  // The action of a command id (null for ids without one).
+  QAction* action(int id) const;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildMenusAndShortcuts();
+  void UpdateChecks();
+
+  WindowHooks hooks_;
+  BackBufferView* view_;
+  std::map<int, QAction*> actions_;
+};
+
+}  // namespace tavora
