@@ -33,17 +33,41 @@ class TempDir {
   std::string path_;
 };
 
-// Remembers every message it is asked to show.
+// Remembers every message it is asked to show and every window service asked of it; questions
+// are answered with `answer_yes` and recorded as boxes too.
 class RecordingShell : public Shell {
  public:
   struct Box {
     std::string text, caption;
     MessageIcon icon;
   };
+  struct Timer {
+    int id, period_ms;
+  };
   void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
     boxes.push_back({std::string(text), std::string(caption), icon});
   }
   std::vector<Box> boxes;
+
+  bool AskYesNo(std::string_view text, std::string_view caption, MessageIcon icon) override {
+    questions.push_back({std::string(text), std::string(caption), icon});
+    return answer_yes;
+  }
+  void SetWindowTitle(std::string_view title) override { titles.emplace_back(title); }
+  void StartTimer(int id, int period_ms) override { timers_started.push_back({id, period_ms}); }
+  void KillTimer(int id) override { timers_killed.push_back(id); }
+  void PostCommand(int id) override { posted.push_back(id); }
+  void RequestRepaint() override { ++repaints; }
+  void SetCursorHidden(bool hidden) override { cursor_hidden.push_back(hidden); }
+
+  bool answer_yes = true;
+  std::vector<Box> questions;
+  std::vector<std::string> titles;
+  std::vector<Timer> timers_started;
+  std::vector<int> timers_killed;
+  std::vector<int> posted;
+  int repaints = 0;
+  std::vector<bool> cursor_hidden;
 };
 
 }  // namespace tavora::test

@@ -1,5 +1,7 @@
-// What the picture logic asks of the desktop: for now, telling the user. The window's
-// implementation shows message boxes; tests record them.
+// What the picture logic asks of the desktop: telling and asking the user, and the window services
+// the command hub drives (titles, timers, queued commands, repaints, the cursor). The window's
+// implementation does them; tests record them. The window services do nothing by default, so a
+// shell that only shows messages stays valid.
 #pragma once
 
 #include <string>
@@ -13,6 +15,23 @@ class Shell {
  public:
   virtual ~Shell() = default;
   virtual void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) = 0;
+
+  // A Yes/No question; true for Yes. No window, no answer: No.
+  virtual bool AskYesNo(std::string_view text, std::string_view caption, MessageIcon icon) {
+    (void)text, (void)caption, (void)icon;
+    return false;
+  }
+  // The same title on the main window and, once it exists, on the movie control panel.
+  virtual void SetWindowTitle(std::string_view title) { (void)title; }
+  // A repeating timer of the main window; starting a running id restarts it with the new period.
+  virtual void StartTimer(int id, int period_ms) { (void)id, (void)period_ms; }
+  virtual void KillTimer(int id) { (void)id; }
+  // Queues a command to the main window; it runs after the current one has returned.
+  virtual void PostCommand(int id) { (void)id; }
+  // Asks for the client area to be painted again.
+  virtual void RequestRepaint() {}
+  // The pointer over the client area: hidden (full screen) or the arrow.
+  virtual void SetCursorHidden(bool hidden) { (void)hidden; }
 };
 
 // Tells the user through the shell, when there is one.

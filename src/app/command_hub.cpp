@@ -1,0 +1,466 @@
+#include "app/command_hub.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "platform/string_table.h"
+
+namespace tavora {
+namespace {
+
+// Commands whose work belongs to parts of the program that are connected later, by id range.
+struct LaterRange {
+  int first, last;
+  std::string_view subsystem;
+};
+
+// clang-format off
+constexpr LaterRange kLaterCommands[] = {
+    {1022, 1022, "3D output"},  // only the output run; the hub sets the method itself
+    {1051, 1051, "memory report"},
+    {1052, 1052, "movie"},
+    {2040, 2040, "dialogs"},
+    {2125, 2125, "help launch"},
+    {2149, 2149, "recent files"},
+    {2151, 2155, "recent files"},
+    {2158, 2158, "list builder"},
+    {2159, 2159, "monitors"},
+    {2160, 2160, "full screen"},
+    {3304, 3304, "help launch"},
+    {4000, 4000, "360 viewer"},
+    {4002, 4005, "navigation"},
+    {4006, 4006, "window close"},
+    {4007, 4008, "navigation"},
+    {4010, 4010, "full screen"},  // only without pending digits; the digits are the hub's
+    {4011, 4011, "preferences"},
+    {4012, 4013, "navigation"},
+    {4014, 4015, "movie"},
+    {4020, 4021, "movie"},
+    {4029, 4029, "navigation"},
+    {4037, 4037, "movie"},  // the control panel
+    {4038, 4038, "movie"},
+    {4039, 4039, "comment dialog"},
+    {4043, 4044, "movie"},
+    {4046, 4046, "folder watch"},
+    {4048, 4048, "360 viewer"},
+    {4051, 4059, "movie"},
+};
+// clang-format on
+
+// Ids bound to keys that the window deliberately leaves without effect.
+constexpr int kIgnoredCommands[] = {3010, 4025, 4026, 4027, 4028, 4035, 4040};
+
+// The methods whose pair renderers scroll a panorama: side by side, the anaglyphs, row interlace.
+bool ScrollsPanorama(int method) {
+  return (method >= 0 && method <= 3) || (method >= 9 && method <= 18);
+}
+
+std::string_view BaseName(std::string_view path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+CommandHub::CommandHub(ViewState& view, PictureState& picture, ImageSlots& slots,
+                       Presentation& presentation, Shell& shell, StoreValue store_value,
+                       int display_preset)
+    : view_(view),
+      picture_(picture),
+      slots_(slots),
+      presentation_(presentation),
+      shell_(shell),
+      store_value_(std::move(store_value)),
+      display_preset_(display_preset) {}
+
+std::string_view CommandHub::LaterSubsystem(int id) {
+  for (const LaterRange& range : kLaterCommands) {
+    if (id >= range.first && id <= range.last) return range.subsystem;
+  }
+  return {};
+}
+
+bool CommandHub::Connect(int id, std::function<void()> handler) {
+  if (LaterSubsystem(id).empty() || !handler) return false;
+  connected_[id] = std::move(handler);
+  return true;
+}
+
+bool CommandHub::Dispatch(int id) {
+  if (const std::optional<bool> own = DispatchOwn(id)) return *own;
+  if (std::find(std::begin(kIgnoredCommands), std::end(kIgnoredCommands), id) !=
+      std::end(kIgnoredCommands)) {
+    return true;
+  }
+  if (!LaterSubsystem(id).empty()) return RunLater(id);
+  return false;
+}
+
+bool CommandHub::RunLater(int id) {
+  auto it = connected_.find(id);
+  if (it == connected_.end()) {
+    not_connected_.push_back(id);
+    return false;
+  }
+  it->second();
+  return true;
+}
+
+std::optional<bool> CommandHub::DispatchOwn(int id) {
+  if (id >= kCmdStereoFirst && id <= kCmdStereoLast) {
+    SelectStereoMethod(id);
+    return true;
+  }
+  if (id >= kCmdDigitFirst && id <= kCmdDigitLast) {
+    Digit(id - kCmdDigitFirst);
+    return true;
+  }
+  switch (id) {
+    case kCmdSwap:
+      Swap();
+      break;
+    case kCmdFit:
+      SetZoom(0, 1);
+      break;
+    case kCmdNormalSize:
+      SetZoom(100, 0);
+      break;
+    case kCmdZoomIn:
+      ZoomIn();
+      break;
+    case kCmdZoomOut:
+      ZoomOut();
+      break;
+    case kCmdDoubleWidth:
+      SetWidthMode(view_.width_mode == 0 ? 5 : 0);
+      break;
+    case kCmdHalfWidth:
+      SetWidthMode(view_.width_mode == 0 ? 6 : 0);
+      break;
+    case kCmdCycleWidth:
+      SetWidthMode(view_.width_mode == 0 ? 6 : view_.width_mode == 6 ? 5 : 0);
+      break;
+    case kCmdFloatFront:
+    case kCmdFloatBack:
+    case kCmdFloatReset:
+    case kCmdFloatResetDown:
+      FloatingWindow(id);
+      break;
+    case kCmdComment:
+      ToggleComment();
+      break;
+    case kCmdHelpKey:
+    case kCmdHelpMenu:
+      ToggleHelp();
+      break;
+    case kCmdHighQuality:
+      ToggleHighQuality();
+      break;
+    case kCmdPanorama:
+      TogglePanorama();
+      break;
+    case kCmdEnter:
+      return Enter();
+    case kCmdSlideShow:
+      ToggleSlideShow();
+      break;
+    case kCmdMovieEndedInSlideShow:
+      MovieEndedInSlideShow();
+      break;
+    default:
+      return std::nullopt;
+  }
+  return true;
+}
+
+void CommandHub::Store(std::string_view name, int value) {
+  if (store_value_) store_value_(name, value);
+}
+
+// ---- Stereo method, swap, zoom, width ----
+
+void CommandHub::SetStereoMethod(int code) {
+  view_.stereo_type = code;
+  RendererFor(view_);  // sets a code without a renderer back to 0, as drawing would
+  view_.geometry_changed = 1;
+}
+
+void CommandHub::SelectStereoMethod(int id) {
+  if (id == 1022 && view_.slide_show_on) StopSlideShow();
+  SetStereoMethod(id - kCmdStereoFirst);
+  Store("StereoType", view_.stereo_type);
+  // Moving the window onto the full-screen rectangle is the full-screen part's, once it exists.
+  if (view_.stereo_type == 22 && view_.picture_shown) {
+    // The 3D output takes over the picture; until it is connected the window shows one view.
+    if (RunLater(1022)) return;
+  }
+  Redraw();
+}
+
+void CommandHub::Swap() {
+  if (view_.stereo_type == 27) {
+    shell_.MessageBox(StringText(2705), StringText(2505), MessageIcon::kWarning);
+    return;
+  }
+  view_.swap = view_.swap ? 0 : 1;
+  Redraw();
+}
+
+void CommandHub::SetZoom(int zoom, int fit) {
+  view_.zoom = std::clamp(zoom, 0, kMaxZoomPercent);
+  view_.fit = fit;
+  view_.geometry_changed = 1;
+  Redraw();
+}
+
+// From 0 the steps are 1, 2, ... up to 10, since 110 percent of a small zoom rounds to itself.
+void CommandHub::ZoomIn() {
+  int zoom = int(int64_t(view_.zoom) * 110 / 100);
+  if (zoom < 10) zoom += 1;
+  SetZoom(zoom, 0);
+}
+
+void CommandHub::ZoomOut() {
+  int zoom = int(int64_t(view_.zoom) * 100 / 110);
+  if (zoom < 10) zoom = 10;
+  SetZoom(zoom, 0);
+}
+
+void CommandHub::Wheel(int distance) {
+  if (distance > 0) {
+    ZoomIn();
+  } else if (distance < 0) {
+    ZoomOut();
+  }
+}
+
+void CommandHub::SetWidthMode(int mode) {
+  view_.width_mode = mode;
+  view_.geometry_changed = 1;
+  if (display_preset_ == 0) Store("nDisp", mode);
+  Redraw();
+}
+
+// ---- Floating window, comment, help, quality, panorama ----
+
+void CommandHub::FloatingWindow(int id) {
+  if (view_.slide_show_on) {
+    StopSlideShow();  // the key only ends the show
+    return;
+  }
+  if (id == kCmdFloatFront) {
+    view_.floating_offset -= 1;
+  } else if (id == kCmdFloatBack) {
+    view_.floating_offset += 1;
+  } else {
+    view_.floating_offset = 0;
+  }
+  view_.geometry_changed = 1;
+  ReloadOrRedraw();
+}
+
+// The offset and the comment band are applied while a still is prepared, so a still is loaded
+// again; a movie frame applies them as it is drawn.
+void CommandHub::ReloadOrRedraw() {
+  if (view_.movie_shown) {
+    Redraw();
+  } else {
+    RunLater(kCmdReload);
+  }
+}
+
+void CommandHub::ToggleComment() {
+  if (view_.slide_show_on) StopSlideShow();
+  view_.comment_on = view_.comment_on ? 0 : 1;
+  view_.geometry_changed = 1;
+  ReloadOrRedraw();
+}
+
+void CommandHub::ToggleHelp() {
+  view_.help_on = view_.help_on ? 0 : 1;
+  view_.help_changed = 1;
+  if (!view_.movie_shown) {
+    // Help is drawn over a picture, so an empty window gets blank ones.
+    if (!slots_.current.left) slots_.current.left = BlankPicture();
+    if (!slots_.current.right) slots_.current.right = BlankPicture();
+  }
+  Redraw();
+}
+
+void CommandHub::ToggleHighQuality() {
+  view_.high_quality = view_.high_quality ? 0 : 1;
+  ShowTitles();
+  Redraw();
+}
+
+void CommandHub::TogglePanorama() {
+  if (view_.movie_shown) return;
+  if (view_.panorama_scroll != 0) {
+    view_.panorama_scroll = 0;
+    view_.zoom = 0;
+    view_.fit = 1;
+  } else {
+    view_.panorama_scroll = 1;
+    view_.zoom = 100;
+    view_.fit = 0;
+  }
+  view_.geometry_changed = 1;
+  Redraw();
+}
+
+// ---- Go-to digits and Enter ----
+
+void CommandHub::Digit(int digit) {
+  if (sequence_.count < 1) return;
+  view_.goto_previous = view_.goto_last;
+  view_.goto_last = digit;
+}
+
+// The typed number is 1-based and "next" adds one, hence the minus 2; a number out of range
+// shows the first picture.
+bool CommandHub::Enter() {
+  if (view_.goto_last == -1) return RunLater(kCmdEnter);  // full screen on the selected monitors
+  const int older = view_.goto_previous == -1 ? 0 : view_.goto_previous;
+  int index = view_.goto_last + 10 * older - 2;
+  view_.goto_last = -1;
+  view_.goto_previous = -1;
+  // Number count + 1 would leave "next" past the end (which ends a list that does not repeat),
+  // so it counts as out of range like any larger number.
+  if (index < -1 || index >= sequence_.count - 1) index = -1;
+  sequence_.index = index;
+  Dispatch(kCmdNext);
+  return true;
+}
+
+// ---- Slide show and titles ----
+
+void CommandHub::ToggleSlideShow() {
+  view_.slide_show_on = view_.slide_show_on ? 0 : 1;
+  ShowTitles();
+  if (view_.slide_show_on) {
+    shell_.PostCommand(kCmdNext);
+    // A zero interval would make the timer fire without pause; a tenth of a second is the least.
+    shell_.StartTimer(kTimerSlideShow, std::max(view_.slide_show_interval, 1) * 100);
+  } else {
+    shell_.KillTimer(kTimerSlideShow);
+  }
+}
+
+void CommandHub::StopSlideShow() {
+  shell_.KillTimer(kTimerSlideShow);
+  view_.slide_show_on = 0;
+  ShowTitles();
+}
+
+void CommandHub::MovieEndedInSlideShow() {
+  if (!view_.slide_show_on) return;
+  shell_.PostCommand(kCmdNext);
+  shell_.StartTimer(kTimerSlideShow, std::max(view_.slide_show_interval, 1) * 100);
+}
+
+void CommandHub::SetTitle(std::string title) {
+  current_title_ = std::move(title);
+  ShowTitles();
+}
+
+void CommandHub::ShowTitles() {
+  if (view_.high_quality) {
+    shell_.SetWindowTitle("High Quality Mode");
+  } else if (view_.slide_show_on) {
+    shell_.SetWindowTitle(current_title_ + SlideShowSuffix(view_.slide_show_interval));
+  } else {
+    shell_.SetWindowTitle(current_title_);
+  }
+}
+
+std::string CommandHub::SingleTitle(std::string_view file, int index, int count) {
+  return StringFormat<2569>(file, index + 1, count, "");
+}
+
+std::string CommandHub::PairTitle(std::string_view left, std::string_view right, int index,
+                                  int count, bool same_kind) {
+  if (!same_kind) return "Error!";
+  return StringFormat<2568>(left, right, index + 1, count, "");
+}
+
+std::string CommandHub::AskRightTitle(std::string_view left_path) {
+  return StringFormat<2685>(BaseName(left_path));
+}
+
+std::string CommandHub::SlideShowSuffix(int interval_tenths) {
+  return StringFormat<2593>(interval_tenths / 10, interval_tenths % 10);
+}
+
+// ---- Window events ----
+
+void CommandHub::Resize(int width, int height) {
+  view_.client = ClientRect{0, 0, width < 10 ? 100 : width, height < 10 ? 100 : height};
+  view_.geometry_changed = 1;
+  Redraw();
+}
+
+void CommandHub::OnTimer(int id, int64_t now_ms) {
+  if (id == kTimerPanorama) {
+    Tick(now_ms);
+  } else if (id == kTimerSlideShow) {
+    // Closing the 360 viewer on a tick is the viewer's part. A movie plays to its end (1050).
+    if (!view_.movie_shown && !view_.transition_running) shell_.PostCommand(kCmdNext);
+  }
+}
+
+void CommandHub::Tick(int64_t now_ms) {
+  if (!view_.panorama_run) return;
+  if (panorama_start_ms_ < 0) panorama_start_ms_ = now_ms;
+  view_.panorama_elapsed_ms = std::max<int64_t>(now_ms - panorama_start_ms_, 0);
+  shell_.RequestRepaint();
+}
+
+void CommandHub::KeyPressed() {
+  StopPanorama();
+}
+
+bool CommandHub::PointerOverClient() {
+  if (!view_.full_screen) return false;
+  shell_.SetCursorHidden(true);
+  return true;
+}
+
+// ---- Drawing ----
+
+void CommandHub::Redraw() {
+  if (!view_.movie_shown && view_.panorama_scroll != 0 && ScrollsPanorama(view_.stereo_type) &&
+      slots_.current.left && slots_.current.right) {
+    StartPanorama();
+  } else {
+    StopPanorama();
+  }
+  shell_.RequestRepaint();
+}
+
+void CommandHub::StartPanorama() {
+  view_.panorama_run = 1;
+  view_.panorama_elapsed_ms = 0;
+  panorama_start_ms_ = -1;
+  shell_.StartTimer(kTimerPanorama, kPanoramaTickMs);
+}
+
+void CommandHub::StopPanorama() {
+  if (!view_.panorama_run) return;
+  view_.panorama_run = 0;
+  shell_.KillTimer(kTimerPanorama);
+}
+
+void CommandHub::Paint(Surface& target) {
+  if (view_.movie_shown || !target.valid()) return;
+  const Image* left = slots_.current.left ? &slots_.current.left : nullptr;
+  const Image* right = slots_.current.right ? &slots_.current.right : nullptr;
+  if (!left || !right) {
+    FillRect(target, 0, 0, target.width(), target.height(), MakeRgb(0, 0, 0));
+    return;
+  }
+  PresentPair(presentation_, target, view_, picture_, left, right);
+}
+
+}  // namespace tavora
