@@ -106,17 +106,26 @@ constexpr CommandEntry kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandEntry> CommandTable() { return kCommands; }
+std::span<const CommandEntry> CommandTable() {
+  return kCommands;
+}
 
 std::string_view MenuTitle(Menu menu) {
   switch (menu) {
-    case Menu::kFile: return "&File";
-    case Menu::kView: return "&View";
-    case Menu::kStereo: return "&Stereo";
-    case Menu::kSlideShow: return "Slide Sh&ow";
-    case Menu::kMovie: return "&Movie";
-    case Menu::kHelp: return "&Help";
-    case Menu::kNone: break;
+    case Menu::kFile:
+      return "&File";
+    case Menu::kView:
+      return "&View";
+    case Menu::kStereo:
+      return "&Stereo";
+    case Menu::kSlideShow:
+      return "Slide Sh&ow";
+    case Menu::kMovie:
+      return "&Movie";
+    case Menu::kHelp:
+      return "&Help";
+    case Menu::kNone:
+      break;
   }
   return "";
 }

@@ -50,8 +50,8 @@ void BackBufferView::resizeEvent(QResizeEvent*) {
 
 void BackBufferView::paintEvent(QPaintEvent*) {
   if (buffer_.isNull()) return;
-  Surface surface = Surface::Wrap(buffer_.bits(), buffer_.width(), buffer_.height(),
-                                  buffer_.bytesPerLine());
+  Surface surface =
+      Surface::Wrap(buffer_.bits(), buffer_.width(), buffer_.height(), buffer_.bytesPerLine());
   if (hooks_.paint) hooks_.paint(surface);
   QPainter painter(this);
   painter.drawImage(0, 0, buffer_);
@@ -87,8 +87,8 @@ QAction* MainWindow::action(int id) const {
 
 void MainWindow::BuildMenusAndShortcuts() {
   std::map<Menu, QMenu*> menus;
-  for (Menu m : {Menu::kFile, Menu::kView, Menu::kStereo, Menu::kSlideShow, Menu::kMovie,
-                 Menu::kHelp}) {
+  for (Menu m :
+       {Menu::kFile, Menu::kView, Menu::kStereo, Menu::kSlideShow, Menu::kMovie, Menu::kHelp}) {
     const std::string_view title = MenuTitle(m);
     QMenu* menu = menuBar()->addMenu(QString::fromUtf8(title.data(), qsizetype(title.size())));
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateChecks(); });

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/viewer.h"
 #include "image/picture_loader.h"
 #include "image/picture_type.h"
 #include "platform/qt/qt_text.h"
@@ -255,9 +256,7 @@ int RunCommandLine(int argc, char** argv) {
       return 2;
     }
   }
-  std::fprintf(stderr,
-               "tavora: this build has no viewer window yet; use tavora --render OUT.png FILE\n");
-  return 2;
+  return RunViewer(argc, argv);
 }
 
 }  // namespace tavora

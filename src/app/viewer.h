@@ -1,0 +1,290 @@
+// The interactive program: the main window around the command hub, with the desktop's message
+// boxes, timers and queued commands.
+#pragma once
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_hub.h"
+#include "app/comment_dialog.h"
+#include "app/main_window.h"
+#include "app/settings_values.h"
+#include "app/startup.h"
+#include "image/picture_loader.h"
+#include "image/picture_type.h"
+#include "platform/qt/qt_settings.h"
+#include "platform/string_table.h"
+
+namespace tavora {
+
+inline QString Q(std::string_view s) {
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// The window side of the shell: message boxes, titles, timers and queued commands.
+class WindowShell : public Shell {
+ public:
+  void Attach(MainWindow* window, CommandHub* hub) {
+    window_ = window;
+    hub_ = hub;
+    clock_.start();
+  }
+
+  void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
+    QMessageBox box(IconOf(icon), Q(caption), Q(text), QMessageBox::Ok, window_);
+    box.exec();
+  }
+  bool AskYesNo(std::string_view text, std::string_view caption, MessageIcon icon) override {
+    QMessageBox box(IconOf(icon), Q(caption), Q(text), QMessageBox::Yes | QMessageBox::No, window_);
+    return box.exec() == QMessageBox::Yes;
+  }
+  void SetWindowTitle(std::string_view title) override {
+    if (window_) window_->setWindowTitle(Q(title));
+  }
+  void StartTimer(int id, int period_ms) override {
+    std::unique_ptr<QTimer>& timer = timers_[id];
+    if (!timer) {
+      timer = std::make_unique<QTimer>();
+      QObject::connect(timer.get(), &QTimer::timeout, [this, id] {
+        if (hub_) hub_->OnTimer(id, clock_.elapsed());
+      });
+    }
+    timer->start(std::max(period_ms, 1));
+  }
+  void KillTimer(int id) override {
+    auto it = timers_.find(id);
+    if (it != timers_.end() && it->second) it->second->stop();
+  }
+  void PostCommand(int id) override {
+    if (!window_) return;
+    QMetaObject::invokeMethod(
+        window_, [this, id] { hub_->Dispatch(id); }, Qt::QueuedConnection);
+  }
+  void RequestRepaint() override {
+    if (window_) window_->view()->update();
+  }
+  void SetCursorHidden(bool hidden) override {
+    if (window_) window_->view()->setCursor(hidden ? Qt::BlankCursor : Qt::ArrowCursor);
+  }
+
+ private:
+  static QMessageBox::Icon IconOf(MessageIcon icon) {
+    switch (icon) {
+      case MessageIcon::kInformation:
+        return QMessageBox::Information;
+      case MessageIcon::kWarning:
+        return QMessageBox::Warning;
+      case MessageIcon::kError:
+        return QMessageBox::Critical;
+      case MessageIcon::kQuestion:
+        return QMessageBox::Question;
+      case MessageIcon::kNone:
+        break;
+    }
+    return QMessageBox::NoIcon;
+  }
+
+  MainWindow* window_ = nullptr;
+  CommandHub* hub_ = nullptr;
+  QElapsedTimer clock_;
+  std::map<int, std::unique_ptr<QTimer>> timers_;
+};
+
+// Everything the running viewer keeps, in one place.
+struct Viewer {
+  explicit Viewer(const std::string& config_folder) : store(config_folder) {}
+  ViewState view;
+  PictureState picture;
+  ImageSlots images;
+  Presentation presentation;
+  WindowShell shell;
+  QtSettingsStore store;
+  RecentFiles recent;
+  StoredPreferences prefs;
+  std::string current_file, left_file, right_file;
+  std::unique_ptr<CommandHub> hub;
+  std::unique_ptr<MainWindow> window;
+
+  PrepareContext Context() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize(1920, 1080);
+    return PrepareContext{view, picture, ScreenSize{size.width(), size.height()}, &shell};
+  }
+
+  // The prepared pair becomes the shown one.
+  void Show(ImagePair& prepared, std::string title) {
+    if (!prepared.left || !prepared.right) return;
+    images.current = std::move(prepared);
+    view.movie_shown = 0;
+    view.picture_shown = 1;
+    view.geometry_changed = 1;
+    hub->sequence() = {1, 0};
+    hub->SetTitle(std::move(title));
+    hub->Redraw();
+  }
+
+  bool RefuseMovie(const std::string& name) {
+    if (PictureTypeMatches(name, kMovies) != 1) return false;
+    shell.MessageBox("Movies cannot be played by this build of Tavora yet.", name,
+                     MessageIcon::kWarning);
+    return true;
+  }
+
+  void OpenStereoFile() {
+    if (current_file.empty() || RefuseMovie(current_file)) return;
+    picture.comment.clear();
+    PrepareContext ctx = Context();
+    ImagePair prepared;
+    if (PictureTypeMatches(current_file, kMultiPicture) == 1) {
+      if (PrepareMpoFile(ctx, current_file, prepared) == 0) return;
+    } else {
+      PrepareStereoFile(ctx, current_file, prepared);
+    }
+    left_file = current_file;
+    right_file.clear();
+    Show(prepared, CommandHub::SingleTitle(current_file, 0, 1));
+  }
+
+  void OpenPair() {
+    if (left_file.empty() || right_file.empty()) return;
+    const bool left_movie = PictureTypeMatches(left_file, kMovies) == 1;
+    const bool right_movie = PictureTypeMatches(right_file, kMovies) == 1;
+    if (left_movie != right_movie) {
+      hub->SetTitle("Error!");
+      return;
+    }
+    if (RefuseMovie(left_file)) return;
+    picture.comment.clear();
+    PrepareContext ctx = Context();
+    ImagePair prepared;
+    if (LoadPicturePair(ctx, left_file, right_file, prepared.left, prepared.right) == 0 ||
+        PreparePair(ctx, prepared.left, prepared.right) == 0)
+      return;
+    current_file = left_file;
+    Show(prepared, CommandHub::PairTitle(left_file, right_file, 0, 1, true));
+  }
+
+  void Reload() {
+    if (!right_file.empty()) {
+      OpenPair();
+    } else {
+      current_file = left_file;
+      OpenStereoFile();
+    }
+  }
+
+  void ToggleFullScreen() {
+    if (window->isFullScreen()) {
+      window->showNormal();
+      window->menuBar()->show();
+      view.full_screen = 0;
+    } else {
+      window->menuBar()->hide();
+      window->showFullScreen();
+      view.full_screen = 1;
+    }
+    view.geometry_changed = 1;
+  }
+
+  void OpenHelpFile() {
+    const std::filesystem::path manual =
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "tvh.html";
+    std::filesystem::path found = manual;
+    if (!std::filesystem::exists(found))
+      found = manual.parent_path().parent_path() / "share" / "tavora" / "tvh.html";
+    if (!std::filesystem::exists(found) ||
+        !QDesktopServices::openUrl(QUrl::fromLocalFile(Q(found.string())))) {
+      shell.MessageBox(StringText(8), manual.string(), MessageIcon::kWarning);
+    }
+  }
+
+  void Drop(const std::vector<std::string>& files) {
+    current_file = files.front();
+    const std::string& first = files.front();
+    if (first.size() >= 3 && PictureTypeMatches(first, -1) == 0 &&
+        QString::fromStdString(first).endsWith("txt", Qt::CaseInsensitive)) {
+      hub->Dispatch(4013);
+    } else if (files.size() == 1) {
+      shell.PostCommand(4003);
+    } else {
+      // The name that sorts first, letters folded, is the left view.
+      std::string a = files[0], b = files[1];
+      if (QString::fromStdString(b).compare(QString::fromStdString(a), Qt::CaseInsensitive) < 0)
+        std::swap(a, b);
+      left_file = a;
+      right_file = b;
+      shell.PostCommand(4005);
+    }
+  }
+
+  bool Checked(int id) const {
+    if (id >= 1000 && id <= 1027) return id - 1000 == view.stereo_type;
+    switch (id) {
+      case 3005:
+        return view.swap == 1;
+      case 4009:
+        return view.slide_show_on == 1;
+      case 4032:
+        return view.comment_on == 1;
+      case 4034:
+        return view.help_on == 1;
+      case 4016:
+        return view.fit == 1;
+      case 4037:
+        return view.control_panel_shown == 1;
+      case 4042:
+        return view.width_mode == 5;
+      case 4045:
+        return view.width_mode == 6;
+      case 4047:
+        return view.high_quality == 1;
+      default:
+        return false;
+    }
+  }
+
+  void ConnectCommands() {
+    hub->Connect(4003, [this] { OpenStereoFile(); });
+    hub->Connect(4005, [this] { OpenPair(); });
+    hub->Connect(4029, [this] { Reload(); });
+    hub->Connect(4006, [this] { window->close(); });
+    hub->Connect(4010, [this] { ToggleFullScreen(); });
+    hub->Connect(2160, [this] { ToggleFullScreen(); });
+    hub->Connect(3304, [this] { OpenHelpFile(); });
+    hub->Connect(2125, [] { QDesktopServices::openUrl(QUrl(Q(StringText(9)))); });
+    hub->Connect(4039, [this] {
+      if (view.movie_shown == 0 && PictureTypeMatches(left_file, kJpegFamily) == 1) {
+        picture.left_name = left_file;
+        picture.right_name = right_file;
+        if (RunCommentDialog(window.get(), &shell, picture) != 0) hub->Dispatch(4029);
+      }
+    });
+  }
+};
+
+// Builds the session for a start-up plan: settings read from the store in `config_folder` (empty:
+// the user's XDG config folder), the hub, the window and the connected commands. Not shown yet.
+std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string& config_folder);
+
+// Shows the window and posts the start-up commands.
+void StartViewer(Viewer& viewer, const StartupOpen& open);
+
+// Runs the viewer until its window closes; the exit status of the program.
+int RunViewer(int argc, char** argv);
+
+}  // namespace tavora

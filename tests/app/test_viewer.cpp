@@ -1,0 +1,71 @@
+// The real window, driven by its shortcuts: what it shows must be what batch rendering draws for
+// the same picture, method and size.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <cstdio>
+#include <string>
+
+#include "app/viewer.h"
+#include "test_support.h"
+
+namespace tavora {
+namespace {
+
+int RunQuiet(const std::string& command) {
+  const int status = std::system((command + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Viewer, ShortcutSwitchesMethodAndWindowShowsWhatRenderDraws) {
+  test::TempDir dir;
+  Image sbs = test::MakeImage(400, 200, [](int x, int y) {
+    return x < 200 ? uint32_t(0xC00000 | (y << 8) | x)
+                   : uint32_t(0x0000C0 | ((x - 200) << 16) | (y << 8));
+  });
+  dir.Write("pair.bmp", test::EncodeBmp24(sbs));
+
+  StartupPlan plan;
+  std::unique_ptr<Viewer> viewer = CreateViewer(plan, dir.File("config"));
+  viewer->window->view()->setFixedSize(320, 240);
+  viewer->window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer->window.get()));
+  viewer->window->activateWindow();
+  QTest::qWaitForWindowActive(viewer->window.get());
+  viewer->current_file = dir.File("pair.bmp");
+  ASSERT_TRUE(viewer->hub->Dispatch(4003));
+  EXPECT_EQ(viewer->picture.left_name, dir.File("pair.bmp"));
+
+  QTest::keyClick(viewer->window.get(), Qt::Key_F7, Qt::ControlModifier);  // colour anaglyph
+  EXPECT_EQ(viewer->view.stereo_type, 13);
+  QTest::keyClick(viewer->window.get(), Qt::Key_F6);  // gray anaglyph red/cyan
+  ASSERT_EQ(viewer->view.stereo_type, 9);
+
+  const QImage shown =
+      viewer->window->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.width(), 320);
+  ASSERT_EQ(shown.height(), 240);
+
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  const std::string out = dir.File("render.png");
+  ASSERT_EQ(RunQuiet(std::string(TAVORA_EXE) + " --render '" + out +
+                     "' --method 9 --window 320x240 --screen " + std::to_string(screen.width()) +
+                     "x" + std::to_string(screen.height()) + " '" + dir.File("pair.bmp") + "'"),
+            0);
+  const QImage rendered = QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(rendered.size(), shown.size());
+  int different = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x)
+      different += (shown.pixel(x, y) & 0xFFFFFF) != (rendered.pixel(x, y) & 0xFFFFFF);
+  EXPECT_EQ(different, 0);
+  viewer->window->close();
+}
+
+}  // namespace
+}  // namespace tavora
