@@ -93,6 +93,10 @@ void MainWindow::BuildMenusAndShortcuts() {
     QMenu* menu = menuBar()->addMenu(QString::fromUtf8(title.data(), qsizetype(title.size())));
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateChecks(); });
     menus[m] = menu;
+    if (m == Menu::kFile) {
+      file_menu_ = menu;
+      connect(menu, &QMenu::aboutToShow, this, [this] { RebuildRecentItems(); });
+    }
   }
   for (const CommandEntry& entry : CommandTable()) {
     QAction* act = new QAction(MenuText(entry.text), this);
@@ -115,6 +119,32 @@ void MainWindow::UpdateChecks() {
     const bool on = hooks_.checked(id);
     act->setCheckable(on || act->isChecked());
     act->setChecked(on);
+  }
+}
+
+// The recent pairs sit together just before "Delete most-recently-used files", which is greyed
+// while the list is empty.
+void MainWindow::RebuildRecentItems() {
+  constexpr int kDeleteRecent = 2149, kFirstRecent = 2151;
+  QAction* delete_recent = action(kDeleteRecent);
+  if (!file_menu_ || !delete_recent || !hooks_.recent_items) return;
+  for (QAction* old : recent_actions_) {
+    file_menu_->removeAction(old);
+    delete old;
+  }
+  recent_actions_.clear();
+  const std::vector<std::string> items = hooks_.recent_items();
+  delete_recent->setEnabled(!items.empty() && !items.front().empty());
+  if (!delete_recent->isEnabled()) return;
+  for (size_t k = 0; k < items.size() && k < 5; ++k) {
+    if (items[k].empty()) continue;
+    QAction* item = new QAction(QString::fromStdString(items[k]), this);
+    const int id = kFirstRecent + int(k);
+    connect(item, &QAction::triggered, this, [this, id] {
+      if (hooks_.dispatch) hooks_.dispatch(id);
+    });
+    file_menu_->insertAction(delete_recent, item);
+    recent_actions_.push_back(item);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/surface.h"
 
 class QAction;
+class QMenu;
 
 namespace tavora {
 
@@ -23,6 +24,8 @@ struct WindowHooks {
   std::function<bool(int id)> checked;  // menu check marks, asked when a menu opens
   std::function<void(const std::vector<std::string>& files)> dropped;
   std::function<void()> left_click, right_click;
+  // Texts of recent pairs 1-5, empty where a pair has no left file; asked when the File menu opens.
+  std::function<std::vector<std::string>()> recent_items;
 };
 
 // The client area: composes into its own back buffer and shows it.
@@ -57,10 +60,13 @@ class MainWindow : public QMainWindow {
  private:
   void BuildMenusAndShortcuts();
   void UpdateChecks();
+  void RebuildRecentItems();
 
   WindowHooks hooks_;
   BackBufferView* view_;
   std::map<int, QAction*> actions_;
+  QMenu* file_menu_ = nullptr;
+  std::vector<QAction*> recent_actions_;
 };
 
 }  // namespace tavora

@@ -1,5 +1,7 @@
 #include "app/viewer.h"
 
+#include <gst/gst.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -47,6 +49,7 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
   hooks.resized = [viewer](int w, int h) { viewer->hub->Resize(w, h); };
   hooks.checked = [viewer](int id) { return viewer->Checked(id); };
   hooks.dropped = [viewer](const std::vector<std::string>& files) { viewer->Drop(files); };
+  hooks.recent_items = [viewer] { return viewer->RecentItems(); };
   v->window = std::make_unique<MainWindow>(std::move(hooks));
   v->shell.Attach(v->window.get(), v->hub.get());
   v->ConnectCommands();
@@ -63,6 +66,15 @@ void StartViewer(Viewer& v, const StartupOpen& open) {
 
 int RunViewer(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Movies and music need the media framework; without it the program cannot do its job.
+  GError* error = nullptr;
+  if (!gst_init_check(nullptr, nullptr, &error)) {
+    QMessageBox::critical(nullptr, "Tavora",
+                          QString("The media framework (GStreamer) could not be started: %1")
+                              .arg(error ? error->message : "unknown error"));
+    if (error) g_error_free(error);
+    return 1;
+  }
   QCoreApplication::setOrganizationName("Quellin");
   QCoreApplication::setApplicationName("tavora");
   const StartupPlan plan = PlanStartup(argc, argv);

@@ -22,6 +22,7 @@
 
 #include "app/command_hub.h"
 #include "app/comment_dialog.h"
+#include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/settings_values.h"
 #include "app/startup.h"
@@ -232,6 +233,29 @@ struct Viewer {
     }
   }
 
+  std::vector<std::string> RecentItems() const {
+    std::vector<std::string> items;
+    for (const RecentPair& pair : recent.pairs)
+      items.push_back(pair.left.empty() ? std::string() : RecentItemText(pair));
+    return items;
+  }
+
+  void DeleteRecentFiles() {
+    if (!shell.AskYesNo(StringText(2790), StringText(2689), MessageIcon::kWarning)) return;
+    recent = RecentFiles();
+    WriteRecentFiles(store, recent);
+  }
+
+  // Reopens a remembered file or pair; a slide show running is stopped first.
+  void OpenRecent(int k) {
+    const RecentPair pair = recent.pairs[size_t(k)];
+    if (pair.left.empty()) return;
+    if (view.slide_show_on == 1) hub->Dispatch(4009);
+    current_file = left_file = pair.left;
+    right_file = pair.right;
+    hub->Dispatch(pair.right.empty() ? 4003 : 4005);
+  }
+
   bool Checked(int id) const {
     if (id >= 1000 && id <= 1027) return id - 1000 == view.stereo_type;
     switch (id) {
@@ -267,6 +291,11 @@ struct Viewer {
     hub->Connect(2160, [this] { ToggleFullScreen(); });
     hub->Connect(3304, [this] { OpenHelpFile(); });
     hub->Connect(2125, [] { QDesktopServices::openUrl(QUrl(Q(StringText(9)))); });
+    hub->Connect(4011, [this] { RunPreferencesDialog(window.get(), view, prefs, store); });
+    hub->Connect(2040, [this] { RunAboutDialog(window.get()); });
+    hub->Connect(2149, [this] { DeleteRecentFiles(); });
+    for (int k = 0; k < RecentFiles::kPairs; ++k)
+      hub->Connect(2151 + k, [this, k] { OpenRecent(k); });
     hub->Connect(4039, [this] {
       if (view.movie_shown == 0 && PictureTypeMatches(left_file, kJpegFamily) == 1) {
         picture.left_name = left_file;
