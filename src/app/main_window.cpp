@@ -40,6 +40,7 @@ BackBufferView::BackBufferView(WindowHooks& hooks, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   setMinimumSize(1, 1);
+  setMouseTracking(true);  // the pointer is hidden over the picture in full screen
 }
 
 void BackBufferView::resizeEvent(QResizeEvent*) {
@@ -64,6 +65,10 @@ void BackBufferView::mousePressEvent(QMouseEvent* event) {
 
 void BackBufferView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && hooks_.dispatch) hooks_.dispatch(kFullScreen);
+}
+
+void BackBufferView::mouseMoveEvent(QMouseEvent*) {
+  if (hooks_.pointer_moved) hooks_.pointer_moved();
 }
 
 void BackBufferView::wheelEvent(QWheelEvent* event) {

@@ -24,6 +24,7 @@ struct WindowHooks {
   std::function<bool(int id)> checked;  // menu check marks, asked when a menu opens
   std::function<void(const std::vector<std::string>& files)> dropped;
   std::function<void()> left_click, right_click;
+  std::function<void()> pointer_moved;  // over the client area
   // Texts of recent pairs 1-5, empty where a pair has no left file; asked when the File menu opens.
   std::function<std::vector<std::string>()> recent_items;
 };
@@ -40,6 +41,7 @@ class BackBufferView : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   WindowHooks& hooks_;

@@ -50,6 +50,7 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
   hooks.checked = [viewer](int id) { return viewer->Checked(id); };
   hooks.dropped = [viewer](const std::vector<std::string>& files) { viewer->Drop(files); };
   hooks.recent_items = [viewer] { return viewer->RecentItems(); };
+  hooks.pointer_moved = [viewer] { viewer->hub->PointerOverClient(); };
   v->window = std::make_unique<MainWindow>(std::move(hooks));
   v->shell.Attach(v->window.get(), v->hub.get());
   v->ConnectCommands();
@@ -81,6 +82,7 @@ int RunViewer(int argc, char** argv) {
   std::unique_ptr<Viewer> viewer = CreateViewer(plan, {});
   StartViewer(*viewer, plan.open);
   const int status = app.exec();
+  viewer->Closing();
   viewer->window.reset();
   return status;
 }

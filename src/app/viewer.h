@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -256,6 +257,28 @@ struct Viewer {
     hub->Dispatch(pair.right.empty() ? 4003 : 4005);
   }
 
+  // The memory the system says is available, in the program's own words.
+  void ShowAvailableMemory() {
+    long available_kb = -1;
+    if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "MemAvailable: %ld kB", &available_kb) == 1) break;
+      std::fclose(f);
+    }
+    const long mbytes = available_kb < 0 ? 0 : available_kb / 1024;
+    const std::string text =
+        mbytes > 10000 ? "over 10000 MByte" : std::to_string(mbytes) + " MByte";
+    shell.MessageBox(text, "Available memory", MessageIcon::kWarning);
+  }
+
+  // What is kept at exit: the folder of the last picture.
+  void Closing() {
+    if (left_file.empty()) return;
+    const std::filesystem::path folder = std::filesystem::path(left_file).parent_path();
+    if (!folder.empty()) WriteOpenFolder(store, folder.string() + "/");
+  }
+
   bool Checked(int id) const {
     if (id >= 1000 && id <= 1027) return id - 1000 == view.stereo_type;
     switch (id) {
@@ -291,6 +314,7 @@ struct Viewer {
     hub->Connect(2160, [this] { ToggleFullScreen(); });
     hub->Connect(3304, [this] { OpenHelpFile(); });
     hub->Connect(2125, [] { QDesktopServices::openUrl(QUrl(Q(StringText(9)))); });
+    hub->Connect(1051, [this] { ShowAvailableMemory(); });
     hub->Connect(4011, [this] { RunPreferencesDialog(window.get(), view, prefs, store); });
     hub->Connect(2040, [this] { RunAboutDialog(window.get()); });
     hub->Connect(2149, [this] { DeleteRecentFiles(); });
