@@ -2,20 +2,14 @@
 // a 1920x1080 window: frames per second for each.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
 #include "image/image.h"
 #include "stereo/presentation.h"
 
 namespace tavora {
 namespace {
 
-Image Pattern(int w, int h, int seed) {
-  Image image = ImageCreate(w, h, 24);
-  for (int r = 0; r < h; ++r) {
-    uint8_t* row = ImageRow24(image, r);
-    for (int x = 0; x < 3 * w; ++x) row[x] = uint8_t(x * 31 + r * 17 + seed);
-  }
-  return image;
-}
+using bench::Pattern;
 
 constexpr int kMethods[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17,
                             18, 19, 20, 21, 22, 23, 24, 27};

@@ -2,6 +2,7 @@
 // plain and the smooth path, one core and two.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
 #include "image/image.h"
 #include "platform/parallel.h"
 #include "stereo/presentation.h"
@@ -9,14 +10,7 @@
 namespace tavora {
 namespace {
 
-Image Pattern(int w, int h, int seed) {
-  Image image = ImageCreate(w, h, 24);
-  for (int r = 0; r < h; ++r) {
-    uint8_t* row = ImageRow24(image, r);
-    for (int x = 0; x < 3 * w; ++x) row[x] = uint8_t(x * 31 + r * 17 + seed);
-  }
-  return image;
-}
+using bench::Pattern;
 
 void PresentSideBySide(benchmark::State& state, int method, bool smooth, bool parallel) {
   Image left = Pattern(1920, 1080, 1), right = Pattern(1920, 1080, 2);
