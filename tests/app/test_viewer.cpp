@@ -36,7 +36,8 @@ TEST(Viewer, ShortcutSwitchesMethodAndWindowShowsWhatRenderDraws) {
   viewer->window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer->window.get()));
   viewer->window->activateWindow();
-  QTest::qWaitForWindowActive(viewer->window.get());
+  // Without a window manager activation may not be reported; shortcuts reach the window anyway.
+  (void)QTest::qWaitForWindowActive(viewer->window.get());
   viewer->current_file = dir.File("pair.bmp");
   ASSERT_TRUE(viewer->hub->Dispatch(4003));
   EXPECT_EQ(viewer->picture.left_name, dir.File("pair.bmp"));

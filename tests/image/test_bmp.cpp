@@ -382,7 +382,7 @@ TEST(Bmp, RefusesWhatWindowsWouldNotDraw) {
   };
   const Case cases[] = {
       {"other magic", [](Bmp& b) { b.magic = "BA"; }},
-      {"a pixel short", [](Bmp& b) { b.pixels.resize(b.pixels.size() - 4); }},
+      {"a pixel short", [](Bmp& b) { b.pixels.erase(b.pixels.end() - 4, b.pixels.end()); }},
       {"width 0", [](Bmp& b) { b.width = 0; }},
       {"width 70000", [](Bmp& b) { b.width = 70000; }},
       {"height 0", [](Bmp& b) { b.height = 0; }},
