@@ -9,6 +9,7 @@
 #include "platform/parallel.h"
 #include "stereo/composition_cache.h"
 #include "stereo/draw_eye.h"
+#include "stereo/eye_rows.h"
 #include "stereo/overlays.h"
 #include "stereo/panorama.h"
 #include "stereo/renderers.h"
@@ -109,30 +110,6 @@ inline void Pixel(uint8_t* out, const uint8_t* a, const uint8_t* b) {
 template <int kMethod>
 void Row(uint8_t* out, const uint8_t* first, const uint8_t* second, int n) {
   for (int x = 0; x < n; ++x, out += 3, first += 3, second += 3) Pixel<kMethod>(out, first, second);
-}
-
-// Rows of one eye as the composition reads them; rows or columns it lacks read as black.
-struct EyeRows {
-  const uint8_t* pixels = nullptr;
-  size_t stride = 0;
-  int rows = 0;
-  int columns = 0;
-};
-
-EyeRows PairEye(const EyeSource& eye) {
-  const int bits = LoadLE16(eye.info + dib::kBitCount);
-  const int w = eye.width(), h = eye.height();
-  if (!eye.pixels || bits != 24 || w <= 0 || h <= 0) return {};
-  return {eye.pixels, size_t(ImageRowBytes64(uint64_t(w), 24)), h, w};
-}
-
-// Row i of an eye, n pixels long: in place when the eye has them all, else a black-padded copy.
-const uint8_t* EyeRow(const EyeRows& eye, int i, int n, std::vector<uint8_t>& scratch) {
-  const uint8_t* row = i < eye.rows ? eye.pixels + size_t(i) * eye.stride : nullptr;
-  if (row && eye.columns >= n) return row;
-  scratch.assign(size_t(n) * 3, 0);
-  if (row) std::memcpy(scratch.data(), row, size_t(std::min(eye.columns, n)) * 3);
-  return scratch.data();
 }
 
 // Destination sizes stay far from int overflow whatever zoom is stored.

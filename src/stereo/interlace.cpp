@@ -8,6 +8,7 @@
 #include "platform/parallel.h"
 #include "stereo/composition_cache.h"
 #include "stereo/draw_eye.h"
+#include "stereo/eye_rows.h"
 #include "stereo/overlays.h"
 #include "stereo/panorama.h"
 #include "stereo/renderers.h"
@@ -22,11 +23,6 @@ namespace {
 // and extent far from integer overflow.
 constexpr int64_t kMaxShown = int64_t(1) << 24;
 constexpr int64_t kMaxCache = 65535;
-
-bool Usable24(const EyeSource& eye) {
-  return eye.pixels != nullptr && LoadLE16(eye.info + dib::kBitCount) == 24 && eye.width() > 0 &&
-         eye.height() > 0;
-}
 
 EyeView WholePicture(const EyeSource& eye) {
   return EyeView{eye.pixels, size_t(ImageRowBytes64(uint64_t(eye.width()), 24)), eye.width(),

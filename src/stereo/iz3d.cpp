@@ -11,6 +11,7 @@
 
 #include "platform/parallel.h"
 #include "stereo/draw_eye.h"
+#include "stereo/eye_rows.h"
 #include "stereo/overlays.h"
 #include "stereo/renderers.h"
 
@@ -80,43 +81,6 @@ void ComposeRow(const PixelRule& rule, const uint8_t* column_eye, const uint8_t*
     }
     front[0] = front[1] = front[2] = rule.code[sum != 0 ? weighted / sum : rule.dark_front];
   }
-}
-
-// Rows of one eye as the composition reads them; rows or columns it lacks read as black.
-struct EyeRows {
-  const uint8_t* pixels = nullptr;
-  size_t stride = 0;
-  int rows = 0;
-  int columns = 0;
-};
-
-bool Usable(const EyeSource& eye) {
-  return eye.pixels && LoadLE16(eye.info + dib::kBitCount) == 24 && eye.width() > 0 &&
-         eye.height() > 0;
-}
-
-size_t Stride(const EyeSource& eye) {
-  return size_t(ImageRowBytes64(uint64_t(eye.width()), 24));
-}
-
-EyeRows PairEye(const EyeSource& eye) {
-  if (!Usable(eye)) return {};
-  return {eye.pixels, Stride(eye), eye.height(), eye.width()};
-}
-
-// View `index` (0 left, 1 right) of a side-by-side frame: each view_w pixels wide, the right one
-// starting at pixel view_w, so an odd frame width leaves its last column out.
-EyeRows FrameEye(const EyeSource& frame, int index, int view_w) {
-  if (!Usable(frame)) return {};
-  return {frame.pixels + size_t(index) * size_t(view_w) * 3, Stride(frame), frame.height(), view_w};
-}
-
-const uint8_t* EyeRow(const EyeRows& eye, int i, int n, std::vector<uint8_t>& scratch) {
-  const uint8_t* row = i < eye.rows ? eye.pixels + size_t(i) * eye.stride : nullptr;
-  if (row && eye.columns >= n) return row;
-  scratch.assign(size_t(n) * 3, 0);
-  if (row) std::memcpy(scratch.data(), row, size_t(std::min(eye.columns, n)) * 3);
-  return scratch.data();
 }
 
 // Each output row: view_w rear pixels, then view_w front pixels.
