@@ -32,16 +32,11 @@ void Span(int origin, int extent, int64_t& begin, int64_t& end) {
   }
 }
 
-// Keeps the source rectangle inside the picture; false when nothing of it is left.
-bool ClampSource(const DibView& v, int& sx, int& sy, int& sw, int& sh) {
+// True when the source rectangle covers any of the picture. A rectangle reaching outside it is
+// not rescaled: the mapping keeps the caller's extent and sampling is clamped to the picture.
+bool SourceOverlaps(const DibView& v, int sx, int sy, int sw, int sh) {
   if (sw <= 0 || sh <= 0) return false;
-  int64_t x0 = std::max<int64_t>(sx, 0), y0 = std::max<int64_t>(sy, 0);
-  int64_t x1 = std::min<int64_t>(int64_t(sx) + sw, v.width);
-  int64_t y1 = std::min<int64_t>(int64_t(sy) + sh, v.height);
-  if (x1 <= x0 || y1 <= y0) return false;
-  // A rectangle reaching outside the picture is cut, not rescaled: the mapping below still uses
-  // the caller's extent, and sampling is clamped to the remaining part.
-  return true;
+  return int64_t(sx) + sw > 0 && int64_t(sy) + sh > 0 && sx < v.width && sy < v.height;
 }
 
 }  // namespace
@@ -65,7 +60,7 @@ void StretchDIBits(Surface& target, int dx, int dy, int dw, int dh, int sx, int 
                    const DibSource& source, StretchMode mode) {
   if (!target.valid() || dw == 0 || dh == 0) return;
   const DibView v = ViewOf(source);
-  if (!v.valid() || !ClampSource(v, sx, sy, sw, sh)) return;
+  if (!v.valid() || !SourceOverlaps(v, sx, sy, sw, sh)) return;
   if (mode == StretchMode::kHalftone) {
     StretchHalftone(target, dx, dy, dw, dh, sx, sy, sw, sh, v);
     return;
@@ -75,7 +70,8 @@ void StretchDIBits(Surface& target, int dx, int dy, int dw, int dh, int sx, int 
   Span(dy, dh, y_begin, y_end);
   const int64_t aw = x_end - x_begin, ah = y_end - y_begin;
   const int64_t cx0 = std::max<int64_t>(x_begin, 0), cx1 = std::min<int64_t>(x_end, target.width());
-  const int64_t cy0 = std::max<int64_t>(y_begin, 0), cy1 = std::min<int64_t>(y_end, target.height());
+  const int64_t cy0 = std::max<int64_t>(y_begin, 0),
+                cy1 = std::min<int64_t>(y_end, target.height());
   if (cx0 >= cx1 || cy0 >= cy1) return;
 
   // Byte offset of the source pixel for each visible destination column.

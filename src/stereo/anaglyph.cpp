@@ -117,10 +117,6 @@ int ClampSize(int64_t v) {
   return int(std::clamp<int64_t>(v, -(int64_t(1) << 28), int64_t(1) << 28));
 }
 
-bool BordersDue(const ViewState& view) {
-  return view.geometry_changed == 1 || view.help_changed == 1;
-}
-
 // The stored or fitted zoom; the fit compares the area with basis x h.
 void Fit(ViewState& view, int area_w, int area_h, int64_t basis, int64_t h) {
   if (view.fit == 1)
@@ -145,8 +141,7 @@ int DrawPairAnaglyph(RenderContext& ctx, AnaglyphRowFunction row_fn, const EyeSo
   const int x = (area_w - dw) / 2, y = (area_h - dh) / 2;
   if (BordersDue(view)) {
     FillBorders(target, 0, 0, area_w, area_h, x, y, dw, dh);
-    view.geometry_changed = 0;
-    view.help_changed = 0;
+    BordersPainted(view);
   }
 
   // The cache is left's size; each eye is read with its own row length, and what a smaller
@@ -191,7 +186,7 @@ int DrawFrameAnaglyph(RenderContext& ctx, AnaglyphRowFunction row_fn, const EyeS
   // The geometry flag stays set here: it tells the cache below to start afresh.
   if (BordersDue(view)) {
     FillBorders(target, 0, 0, area_w, area_h, x, y, dw, dh);
-    view.help_changed = 0;
+    BordersPainted(view, /*keep_geometry_flag=*/true);
   }
 
   if (Image* cache = view_w > 0 && h > 0 ? CompositionTarget(ctx, true, view_w, h) : nullptr) {

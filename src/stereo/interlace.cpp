@@ -84,10 +84,9 @@ Box CheckedBox(int64_t cache_w, int64_t cache_h, int64_t shown_w, int64_t shown_
 
 void BordersIfDue(RenderContext& ctx, bool frame, int x, int y, int w, int h) {
   ViewState& view = ctx.view;
-  if (view.geometry_changed != 1 && view.help_changed != 1) return;
+  if (!BordersDue(view)) return;
   FillBorders(ctx.target, 0, 0, ctx.target.width(), ctx.target.height(), x, y, w, h);
-  view.help_changed = 0;
-  if (!frame) view.geometry_changed = 0;
+  BordersPainted(view, /*keep_geometry_flag=*/frame);
 }
 
 std::vector<uint32_t> PairColumnOffsets(int pairs, int view_w, int cache_w, int eye_width) {

@@ -140,15 +140,14 @@ Placement PlaceFrame(ViewState& view, int half, int area_h, int64_t basis, int64
 
 void PaintBorders(RenderContext& ctx, int half, const Placement& at) {
   ViewState& view = ctx.view;
-  if (view.geometry_changed != 1 && view.help_changed != 1) return;
+  if (!BordersDue(view)) return;
   Surface& target = ctx.target;
   const int area_w = target.width(), area_h = target.height();
   FillBorders(target, 0, 0, half, area_h, at.x, at.y, at.w, at.h);
   FillBorders(target, half, 0, half, area_h, at.x, at.y, at.w, at.h);
   // An odd window width leaves one column belonging to neither half.
   if (area_w > 2 * half) FillRect(target, 2 * half, 0, area_w, area_h, MakeRgb(0, 0, 0));
-  view.geometry_changed = 0;
-  view.help_changed = 0;
+  BordersPainted(view);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "stereo/overlays.h"
 
+#include "image/comment_band.h"
 #include "platform/text.h"
 
 namespace tavora {
@@ -38,6 +39,14 @@ FontSpec HelpFont() {
 }
 
 }  // namespace
+
+void DrawScreenCommentBand(Surface& target, const ViewState& view, const PictureState& picture,
+                           int x, int y, int w, int h) {
+  if (view.comment_on != 1 || picture.comment.empty() || view.width_mode != 0) return;
+  const int size = view.comment_size;
+  const int band_h = size + 100 == 0 ? 0 : int(int64_t(h) * size / (size + 100));
+  DrawCommentBand(target, x, y + h - band_h, x + w, y + h, picture.comment, view.comment_font);
+}
 
 void DrawHelpText(Surface& target, const ViewState& view) {
   if (view.help_on != 1) return;

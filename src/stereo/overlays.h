@@ -10,4 +10,9 @@ namespace tavora {
 // on.
 void DrawHelpText(Surface& target, const ViewState& view);
 
+// A movie frame view shown at (x, y, w, h) carries its comment band at the bottom; it is drawn
+// again at screen resolution rather than scaled, while the comment is shown and in normal width.
+void DrawScreenCommentBand(Surface& target, const ViewState& view, const PictureState& picture,
+                           int x, int y, int w, int h);
+
 }  // namespace tavora

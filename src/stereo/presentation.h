@@ -74,6 +74,17 @@ Renderer RendererFor(ViewState& view);
 void FillBorders(Surface& target, int area_x, int area_y, int area_w, int area_h, int dest_x,
                  int dest_y, int dest_w, int dest_h);
 
+// The black surround is painted only after the layout or the help lines changed.
+inline bool BordersDue(const ViewState& view) {
+  return view.geometry_changed == 1 || view.help_changed == 1;
+}
+// Once it is painted the flags are cleared; a frame source keeps the geometry flag for its
+// composition picture, which starts afresh on it (CompositionTarget clears it).
+inline void BordersPainted(ViewState& view, bool keep_geometry_flag = false) {
+  view.help_changed = 0;
+  if (!keep_geometry_flag) view.geometry_changed = 0;
+}
+
 // True when the smooth scaling path applies.
 bool SmoothPath(const ViewState& view);
 

@@ -2,7 +2,6 @@
 // either position optionally mirrored. Mirroring belongs to the position, not to the eye.
 #include <algorithm>
 
-#include "image/comment_band.h"
 #include "stereo/draw_eye.h"
 #include "stereo/overlays.h"
 #include "stereo/panorama.h"
@@ -24,21 +23,9 @@ void ApplyFit(ViewState& view, int64_t fit_zoom) {
   if (view.fit == 1 || fit_zoom < view.zoom) view.zoom = int(fit_zoom);
 }
 
-bool CommentBandOnScreen(const RenderContext& ctx) {
-  return ctx.view.comment_on == 1 && !ctx.picture.comment.empty() && ctx.view.width_mode == 0;
-}
-
-// The band at the bottom of a shown frame view, redrawn at screen resolution.
-void ScreenCommentBand(RenderContext& ctx, int x, int y, int dest_w, int dest_h) {
-  const int size = ctx.view.comment_size;
-  const int band_top = int(y + dest_h - SafeDiv(int64_t(dest_h) * size, size + 100));
-  DrawCommentBand(ctx.target, x, band_top, x + dest_w, y + dest_h, ctx.picture.comment,
-                  ctx.view.comment_font);
-}
-
+// These renderers repaint their whole area every time, so the surround is always fresh.
 void Finish(RenderContext& ctx) {
-  ctx.view.geometry_changed = 0;
-  ctx.view.help_changed = 0;
+  BordersPainted(ctx.view);
   DrawHelpText(ctx.target, ctx.view);
 }
 
@@ -86,8 +73,9 @@ int DrawSideBySide(RenderContext& ctx, const EyeSource& left, const EyeSource& r
       v *= 2;
     }
     ApplyFit(view, SafeDiv(fit_w * 100, v));
-    dest_w = mode == 5 ? 2 * (v * view.zoom / 100) : mode == 6 ? v * view.zoom / 200
-                                                               : v * view.zoom / 100;
+    dest_w = mode == 5   ? 2 * (v * view.zoom / 100)
+             : mode == 6 ? v * view.zoom / 200
+                         : v * view.zoom / 100;
     dest_h = h * view.zoom / 100;
   } else {
     const int64_t p = FrameViewWidth(int(w), mode);
@@ -121,10 +109,8 @@ int DrawSideBySide(RenderContext& ctx, const EyeSource& left, const EyeSource& r
             mirror_first ? Mirror::kHorizontal : Mirror::kNone, smooth);
     DrawEye(target, left.dib(), swapped ? left_half : right_half, {half + x0, y, dw, dh},
             mirror_second ? Mirror::kHorizontal : Mirror::kNone, smooth);
-    if (CommentBandOnScreen(ctx)) {
-      ScreenCommentBand(ctx, x0, y, dw, dh);
-      ScreenCommentBand(ctx, half + x0, y, dw, dh);
-    }
+    DrawScreenCommentBand(target, view, ctx.picture, x0, y, dw, dh);
+    DrawScreenCommentBand(target, view, ctx.picture, half + x0, y, dw, dh);
   }
   Finish(ctx);
   return 0;
@@ -147,16 +133,16 @@ int DrawAboveBelow(RenderContext& ctx, const EyeSource& left, const EyeSource& r
     int64_t fit_w = area_w;
     if (SafeDiv(int64_t(area_w) * 100, half_h) >= SafeDiv(w * 100, h)) fit_w = half_h * w / h;
     ApplyFit(view, SafeDiv(fit_w * 100, w));
-    dest_w = mode == 5 ? 2 * (w * view.zoom / 100) : mode == 6 ? w * view.zoom / 200
-                                                               : w * view.zoom / 100;
+    dest_w = mode == 5   ? 2 * (w * view.zoom / 100)
+             : mode == 6 ? w * view.zoom / 200
+                         : w * view.zoom / 100;
     dest_h = int64_t(view.zoom) * h / 100;
     // A picture a few pixels short of the half height is stretched to fill it exactly.
     if (std::abs(dest_h - half_h) < 5) dest_h = half_h;
   } else {
     const int64_t p = FrameViewWidth(int(w), mode);
-    const int64_t fit_w = SafeDiv(int64_t(area_w) * 100, half_h) < SafeDiv(p * 100, h)
-                              ? area_w
-                              : half_h * p / h;
+    const int64_t fit_w =
+        SafeDiv(int64_t(area_w) * 100, half_h) < SafeDiv(p * 100, h) ? area_w : half_h * p / h;
     ApplyFit(view, SafeDiv(fit_w * 100, p));
     dest_h = int64_t(view.zoom) * h / 100;
     dest_w = int64_t(view.zoom) * p / 100;

@@ -2,7 +2,6 @@
 // in (27).
 #include <algorithm>
 
-#include "image/comment_band.h"
 #include "stereo/draw_eye.h"
 #include "stereo/overlays.h"
 #include "stereo/renderers.h"
@@ -10,15 +9,6 @@
 namespace tavora {
 
 namespace {
-
-bool BordersDue(const ViewState& view) {
-  return view.geometry_changed == 1 || view.help_changed == 1;
-}
-
-void ClearBorderFlags(ViewState& view) {
-  view.geometry_changed = 0;
-  view.help_changed = 0;
-}
 
 int64_t WidthInMode(int64_t w, int zoom, int mode) {
   return mode == 5 ? 2 * (w * zoom / 100) : mode == 6 ? w * zoom / 200 : w * zoom / 100;
@@ -44,7 +34,7 @@ int DrawSingleView(RenderContext& ctx, const EyeSource& left, const EyeSource& r
     const int x = (area_w - dw) / 2, y = (area_h - dh) / 2;
     if (BordersDue(view)) {
       FillBorders(target, 0, 0, area_w, area_h, x, y, dw, dh);
-      ClearBorderFlags(view);
+      BordersPainted(view);
     }
     DrawEye(target, eye.dib(), {0, 0, int(w), int(h)}, {x, y, dw, dh}, Mirror::kNone, smooth);
   } else {
@@ -57,17 +47,12 @@ int DrawSingleView(RenderContext& ctx, const EyeSource& left, const EyeSource& r
     const int x = (area_w - dw) / 2, y = (area_h - dh) / 2;
     if (BordersDue(view)) {
       FillBorders(target, 0, 0, area_w, area_h, x, y, dw, dh);
-      ClearBorderFlags(view);
+      BordersPainted(view);
     }
     const int fw = int(w) / 2;
     const SourceRect from = swapped ? SourceRect{fw, 0, fw, int(h)} : SourceRect{0, 0, fw, int(h)};
     DrawEye(target, left.dib(), from, {x, y, dw, dh}, Mirror::kNone, smooth);
-    if (view.comment_on == 1 && !ctx.picture.comment.empty() && view.width_mode == 0) {
-      const int size = view.comment_size;
-      const int band_top = int(y + dh - SafeDiv(int64_t(dh) * size, size + 100));
-      DrawCommentBand(target, x, band_top, x + dw, y + dh, ctx.picture.comment,
-                      view.comment_font);
-    }
+    DrawScreenCommentBand(target, view, ctx.picture, x, y, dw, dh);
   }
   DrawHelpText(target, view);
   return 0;
@@ -103,10 +88,10 @@ int DrawSourceImage(RenderContext& ctx, const EyeSource& left, const EyeSource& 
     if (BordersDue(view)) {
       FillBorders(target, 0, 0, half, area_h, x, y, dw, dh);
       FillBorders(target, half, 0, area_w - half, area_h, x, y, dw, dh);
-      ClearBorderFlags(view);
+      BordersPainted(view);
     }
-    DrawEye(target, left.dib(), {0, 0, left.width(), left.height()}, {x, y, dw, dh},
-            Mirror::kNone, smooth);
+    DrawEye(target, left.dib(), {0, 0, left.width(), left.height()}, {x, y, dw, dh}, Mirror::kNone,
+            smooth);
     DrawEye(target, right.dib(), {0, 0, right.width(), right.height()}, {half + x, y, dw, dh},
             Mirror::kNone, smooth);
   } else {
@@ -117,7 +102,7 @@ int DrawSourceImage(RenderContext& ctx, const EyeSource& left, const EyeSource& 
     const int x = (area_w - dw) / 2, y = (area_h - dh) / 2;
     if (BordersDue(view)) {
       FillBorders(target, 0, 0, area_w, area_h, x, y, dw, dh);
-      ClearBorderFlags(view);
+      BordersPainted(view);
     }
     DrawEye(target, left.dib(), {0, 0, int(w), int(h)}, {x, y, dw, dh}, Mirror::kNone, smooth);
   }
