@@ -88,6 +88,10 @@ bool CommandHub::Connect(int id, std::function<void()> handler) {
   return true;
 }
 
+void CommandHub::ConnectTimer(int id, std::function<void()> handler) {
+  timers_connected_[id] = std::move(handler);
+}
+
 bool CommandHub::Dispatch(int id) {
   if (const std::optional<bool> own = DispatchOwn(id)) return *own;
   if (std::find(std::begin(kIgnoredCommands), std::end(kIgnoredCommands), id) !=
@@ -381,8 +385,7 @@ std::string CommandHub::SingleTitle(std::string_view file, int index, int count)
 
 std::string CommandHub::PairTitle(std::string_view left, std::string_view right, int index,
                                   int count, bool same_kind) {
-  if (!same_kind) return "Error!";
-  return StringFormat<2568>(left, right, index + 1, count, "");
+  return StringFormat<2568>(left, right, index + 1, count, same_kind ? "" : "Error!");
 }
 
 std::string CommandHub::AskRightTitle(std::string_view left_path) {
@@ -407,6 +410,8 @@ void CommandHub::OnTimer(int id, int64_t now_ms) {
   } else if (id == kTimerSlideShow) {
     // Closing the 360 viewer on a tick is the viewer's part. A movie plays to its end (1050).
     if (!view_.movie_shown && !view_.transition_running) shell_.PostCommand(kCmdNext);
+  } else if (auto it = timers_connected_.find(id); it != timers_connected_.end() && it->second) {
+    it->second();
   }
 }
 
@@ -428,6 +433,16 @@ bool CommandHub::PointerOverClient() {
 }
 
 // ---- Drawing ----
+
+// The transitions of a slide show will start from here on a forward step; until then the next
+// pictures replace the current ones at once.
+void CommandHub::ShowNextPictures(bool forward) {
+  if (!slots_.next.left || !slots_.next.right) return;
+  slots_.current = std::move(slots_.next);
+  slots_.next = ImagePair{};
+  view_.movie_shown = 0;
+  Redraw();
+}
 
 void CommandHub::Redraw() {
   if (!view_.movie_shown && view_.panorama_scroll != 0 && ScrollsPanorama(view_.stereo_type) &&

@@ -97,6 +97,8 @@ class CommandHub {
   // accepted; for 4010 and 1022 the handler does what the hub leaves over (full screen, the 3D
   // output).
   bool Connect(int id, std::function<void()> handler);
+  // The work of a timer the hub does not drive itself (the folder watch).
+  void ConnectTimer(int id, std::function<void()> handler);
   // The part of the program a command belongs to when the hub does not do it; empty otherwise.
   static std::string_view LaterSubsystem(int id);
   // Commands (or command parts) asked for while nobody was connected to do them, in order.
@@ -117,6 +119,12 @@ class CommandHub {
   // The pointer entered the client area: true when the hub chose the cursor (full screen).
   bool PointerOverClient();
 
+  // A step has prepared the next pictures: they replace the current ones and are drawn.
+  // `forward`: the step was "next", the one a transition may lead into.
+  void ShowNextPictures(bool forward);
+  // Ends a running slide show and shows the title without its suffix.
+  void StopSlideShow();
+
   // Asks for the current view to be drawn again; a still panorama starts scrolling from its start.
   void Redraw();
   // Composes the current pair into target; black when there is none. A movie is drawn by the
@@ -128,7 +136,8 @@ class CommandHub {
   void SetTitle(std::string title);
   const std::string& current_title() const { return current_title_; }
   static std::string SingleTitle(std::string_view file, int index, int count);
-  // "Error!" when the two files are not of one kind (both stills or both movies).
+  // "Error!" in place of the empty text when the two files are not of one kind (both stills or
+  // both movies).
   static std::string PairTitle(std::string_view left, std::string_view right, int index, int count,
                                bool same_kind);
   static std::string AskRightTitle(std::string_view left_path);
@@ -157,7 +166,6 @@ class CommandHub {
   void Digit(int digit);
   bool Enter();
   void ToggleSlideShow();
-  void StopSlideShow();
   void MovieEndedInSlideShow();
   void ReloadOrRedraw();
   void ShowTitles();
@@ -174,6 +182,7 @@ class CommandHub {
   SequencePosition sequence_;
   std::string current_title_;
   std::map<int, std::function<void()>> connected_;
+  std::map<int, std::function<void()>> timers_connected_;
   std::vector<int> not_connected_;
   int64_t panorama_start_ms_ = -1;  // -1: taken from the first tick
 };

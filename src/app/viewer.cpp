@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QStringList>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -14,7 +16,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 
 #include "app/command_hub.h"
 #include "app/comment_dialog.h"
@@ -28,6 +32,48 @@
 #include "platform/string_table.h"
 
 namespace tavora {
+namespace {
+
+// The dialogs' filters, each pattern in both letter cases since names here are case-sensitive.
+QString Patterns(std::initializer_list<const char*> extensions) {
+  QStringList patterns;
+  for (const char* e : extensions) {
+    patterns << QString("*.%1").arg(e) << QString("*.%1").arg(QString(e).toUpper());
+  }
+  return patterns.join(' ');
+}
+
+const QStringList& StereoFilters() {
+  static const QStringList filters = {
+      "Stereo Files (" + Patterns({"jpg", "jpeg", "jps", "gif", "bmp", "mpo", "png", "pns", "tif",
+                                   "tiff", "avi", "qt", "mov", "mpg", "mpeg", "m1v", "wmv", "mp4",
+                                   "mts"}) + ")",
+      "Image Files (" + Patterns({"jpg", "jpeg", "jps", "gif", "bmp", "png", "pns", "tif", "tiff"}) +
+          ")",
+      "Video Files (" + Patterns({"avi", "qt", "mov", "mpg", "mpeg", "m1v", "wmv", "mp4", "mts"}) +
+          ")",
+      "All Files (*)",
+  };
+  return filters;
+}
+
+std::optional<ChosenFile> AskOpenFile(QWidget* parent, OpenDialogKind kind, std::string_view title,
+                                      std::string_view start_folder) {
+  const QStringList filters = kind == OpenDialogKind::kList
+                                  ? QStringList{"Slideshow List (TXT) (" + Patterns({"txt"}) + ")"}
+                                  : StereoFilters();
+  QString selected = filters.front();
+  const QString path = QFileDialog::getOpenFileName(parent, Q(title), Q(start_folder),
+                                                    filters.join(";;"), &selected);
+  if (path.isEmpty()) return std::nullopt;
+  ChosenFile chosen;
+  chosen.path = path.toStdString();
+  if (kind != OpenDialogKind::kList)
+    chosen.filter = static_cast<OpenFilter>(std::max<qsizetype>(filters.indexOf(selected), 0) + 1);
+  return chosen;
+}
+
+}  // namespace
 
 std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string& config_folder) {
   InstallQtTextRenderer();
@@ -53,14 +99,25 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
   hooks.pointer_moved = [viewer] { viewer->hub->PointerOverClient(); };
   v->window = std::make_unique<MainWindow>(std::move(hooks));
   v->shell.Attach(v->window.get(), v->hub.get());
+
+  NavigationServices services;
+  services.ask_file = [viewer](OpenDialogKind kind, std::string_view title,
+                               std::string_view start) {
+    return AskOpenFile(viewer->window.get(), kind, title, start);
+  };
+  services.screen = &Viewer::PrimaryScreenSize;
+  v->nav = std::make_unique<Navigator>(v->view, v->picture, v->images, *v->hub, v->shell, v->store,
+                                       v->recent, std::move(services));
+  v->nav->set_open_folder(v->prefs.open_folder);
+  v->monitor_selection = ReadMonitorSelection(v->store);
   v->ConnectCommands();
   return v;
 }
 
 void StartViewer(Viewer& v, const StartupOpen& open) {
-  v.current_file = open.current_file;
-  v.left_file = open.left_file;
-  v.right_file = open.right_file;
+  v.nav->current_file = open.current_file;
+  v.nav->left_file = open.left_file;
+  v.nav->right_file = open.right_file;
   v.window->show();
   for (int id : open.commands) v.shell.PostCommand(id);
 }

@@ -25,6 +25,7 @@
 #include "app/comment_dialog.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/navigation.h"
 #include "app/settings_values.h"
 #include "app/startup.h"
 #include "image/picture_loader.h"
@@ -118,76 +119,16 @@ struct Viewer {
   QtSettingsStore store;
   RecentFiles recent;
   StoredPreferences prefs;
-  std::string current_file, left_file, right_file;
+  MonitorSelection monitor_selection{};
   std::unique_ptr<CommandHub> hub;
+  std::unique_ptr<Navigator> nav;
   std::unique_ptr<MainWindow> window;
 
-  PrepareContext Context() {
+  // Pictures are prepared for the primary screen's size.
+  static ScreenSize PrimaryScreenSize() {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->size() : QSize(1920, 1080);
-    return PrepareContext{view, picture, ScreenSize{size.width(), size.height()}, &shell};
-  }
-
-  // The prepared pair becomes the shown one.
-  void Show(ImagePair& prepared, std::string title) {
-    if (!prepared.left || !prepared.right) return;
-    images.current = std::move(prepared);
-    view.movie_shown = 0;
-    view.picture_shown = 1;
-    view.geometry_changed = 1;
-    hub->sequence() = {1, 0};
-    hub->SetTitle(std::move(title));
-    hub->Redraw();
-  }
-
-  bool RefuseMovie(const std::string& name) {
-    if (PictureTypeMatches(name, kMovies) != 1) return false;
-    shell.MessageBox("Movies cannot be played by this build of Tavora yet.", name,
-                     MessageIcon::kWarning);
-    return true;
-  }
-
-  void OpenStereoFile() {
-    if (current_file.empty() || RefuseMovie(current_file)) return;
-    picture.comment.clear();
-    PrepareContext ctx = Context();
-    ImagePair prepared;
-    if (PictureTypeMatches(current_file, kMultiPicture) == 1) {
-      if (PrepareMpoFile(ctx, current_file, prepared) == 0) return;
-    } else {
-      PrepareStereoFile(ctx, current_file, prepared);
-    }
-    left_file = current_file;
-    right_file.clear();
-    Show(prepared, CommandHub::SingleTitle(current_file, 0, 1));
-  }
-
-  void OpenPair() {
-    if (left_file.empty() || right_file.empty()) return;
-    const bool left_movie = PictureTypeMatches(left_file, kMovies) == 1;
-    const bool right_movie = PictureTypeMatches(right_file, kMovies) == 1;
-    if (left_movie != right_movie) {
-      hub->SetTitle("Error!");
-      return;
-    }
-    if (RefuseMovie(left_file)) return;
-    picture.comment.clear();
-    PrepareContext ctx = Context();
-    ImagePair prepared;
-    if (LoadPicturePair(ctx, left_file, right_file, prepared.left, prepared.right) == 0 ||
-        PreparePair(ctx, prepared.left, prepared.right) == 0)
-      return;
-    current_file = left_file;
-    Show(prepared, CommandHub::PairTitle(left_file, right_file, 0, 1, true));
-  }
-
-  void Reload() {
-    if (!right_file.empty()) {
-      OpenPair();
-    } else {
-      current_file = left_file;
-      OpenStereoFile();
-    }
+    return ScreenSize{size.width(), size.height()};
   }
 
   void ToggleFullScreen() {
@@ -215,21 +156,21 @@ struct Viewer {
     }
   }
 
+  // One file opens as a stereo file (or a list), two or more as a pair of the first two.
   void Drop(const std::vector<std::string>& files) {
-    current_file = files.front();
+    if (files.empty()) return;
     const std::string& first = files.front();
-    if (first.size() >= 3 && PictureTypeMatches(first, -1) == 0 &&
-        QString::fromStdString(first).endsWith("txt", Qt::CaseInsensitive)) {
-      hub->Dispatch(4013);
+    nav->current_file = first;
+    if (EqualNoCase(ExtensionOf(first), "txt")) {
+      shell.PostCommand(4013);
     } else if (files.size() == 1) {
       shell.PostCommand(4003);
     } else {
       // The name that sorts first, letters folded, is the left view.
       std::string a = files[0], b = files[1];
-      if (QString::fromStdString(b).compare(QString::fromStdString(a), Qt::CaseInsensitive) < 0)
-        std::swap(a, b);
-      left_file = a;
-      right_file = b;
+      if (CompareNoCase(b, a) < 0) std::swap(a, b);
+      nav->left_file = a;
+      nav->right_file = b;
       shell.PostCommand(4005);
     }
   }
@@ -247,16 +188,6 @@ struct Viewer {
     WriteRecentFiles(store, recent);
   }
 
-  // Reopens a remembered file or pair; a slide show running is stopped first.
-  void OpenRecent(int k) {
-    const RecentPair pair = recent.pairs[size_t(k)];
-    if (pair.left.empty()) return;
-    if (view.slide_show_on == 1) hub->Dispatch(4009);
-    current_file = left_file = pair.left;
-    right_file = pair.right;
-    hub->Dispatch(pair.right.empty() ? 4003 : 4005);
-  }
-
   // The memory the system says is available, in the program's own words.
   void ShowAvailableMemory() {
     long available_kb = -1;
@@ -272,11 +203,10 @@ struct Viewer {
     shell.MessageBox(text, "Available memory", MessageIcon::kWarning);
   }
 
-  // What is kept at exit: the folder of the last picture.
+  // What is kept at exit: the folder last opened from and the monitors chosen for full screen.
   void Closing() {
-    if (left_file.empty()) return;
-    const std::filesystem::path folder = std::filesystem::path(left_file).parent_path();
-    if (!folder.empty()) WriteOpenFolder(store, folder.string() + "/");
+    if (!nav->open_folder().empty()) WriteOpenFolder(store, nav->open_folder());
+    WriteMonitorSelection(store, monitor_selection);
   }
 
   bool Checked(int id) const {
@@ -306,9 +236,7 @@ struct Viewer {
   }
 
   void ConnectCommands() {
-    hub->Connect(4003, [this] { OpenStereoFile(); });
-    hub->Connect(4005, [this] { OpenPair(); });
-    hub->Connect(4029, [this] { Reload(); });
+    nav->ConnectTo(*hub);
     hub->Connect(4006, [this] { window->close(); });
     hub->Connect(4010, [this] { ToggleFullScreen(); });
     hub->Connect(2160, [this] { ToggleFullScreen(); });
@@ -318,12 +246,10 @@ struct Viewer {
     hub->Connect(4011, [this] { RunPreferencesDialog(window.get(), view, prefs, store); });
     hub->Connect(2040, [this] { RunAboutDialog(window.get()); });
     hub->Connect(2149, [this] { DeleteRecentFiles(); });
-    for (int k = 0; k < RecentFiles::kPairs; ++k)
-      hub->Connect(2151 + k, [this, k] { OpenRecent(k); });
     hub->Connect(4039, [this] {
-      if (view.movie_shown == 0 && PictureTypeMatches(left_file, kJpegFamily) == 1) {
-        picture.left_name = left_file;
-        picture.right_name = right_file;
+      if (view.movie_shown == 0 && PictureTypeMatches(nav->left_file, kJpegFamily) == 1) {
+        picture.left_name = nav->left_file;
+        picture.right_name = nav->right_file;
         if (RunCommentDialog(window.get(), &shell, picture) != 0) hub->Dispatch(4029);
       }
     });

@@ -270,7 +270,8 @@ TEST(CommandHubTitles, FormatsOfTheShownPicture) {
   EXPECT_EQ(CommandHub::SingleTitle("/p/a 100%.jpg", 0, 7), "(/p/a 100%.jpg) 1/7  ");
   EXPECT_EQ(CommandHub::PairTitle("/p/l.jpg", "/p/r.jpg", 2, 7, true),
             "Left(/p/l.jpg) Right(/p/r.jpg) 3/7  ");
-  EXPECT_EQ(CommandHub::PairTitle("/p/l.jpg", "/p/r.avi", 2, 7, false), "Error!");
+  EXPECT_EQ(CommandHub::PairTitle("/p/l.jpg", "/p/r.avi", 2, 7, false),
+            "Left(/p/l.jpg) Right(/p/r.avi) 3/7  Error!");
   EXPECT_EQ(CommandHub::AskRightTitle("/p/q/left.jpg"), "Left Image(left.jpg)");
   EXPECT_EQ(CommandHub::AskRightTitle("C:\\p\\left.jpg"), "Left Image(left.jpg)");
   EXPECT_EQ(CommandHub::SlideShowSuffix(35), "Slide show interval 3.5 S.");

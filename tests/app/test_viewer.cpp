@@ -38,7 +38,7 @@ TEST(Viewer, ShortcutSwitchesMethodAndWindowShowsWhatRenderDraws) {
   viewer->window->activateWindow();
   // Without a window manager activation may not be reported; shortcuts reach the window anyway.
   (void)QTest::qWaitForWindowActive(viewer->window.get());
-  viewer->current_file = dir.File("pair.bmp");
+  viewer->nav->current_file = dir.File("pair.bmp");
   ASSERT_TRUE(viewer->hub->Dispatch(4003));
   EXPECT_EQ(viewer->picture.left_name, dir.File("pair.bmp"));
 

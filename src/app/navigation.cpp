@@ -1,0 +1,527 @@
+#include "app/navigation.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "image/picture_type.h"
+#include "platform/string_table.h"
+
+namespace tavora {
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool FileExists(const std::string& name) {
+  struct stat st;
+  return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Names from the command line or a drop may be relative; the folder scans and the stored recent
+// files need them whole.
+std::string Absolute(const std::string& name) {
+  if (name.empty() || name.front() == '/') return name;
+  std::error_code error;
+  const std::filesystem::path whole = std::filesystem::absolute(name, error);
+  return error ? name : whole.lexically_normal().string();
+}
+
+int Wrap(int index, int count) {
+  if (count <= 0) return 0;
+  index %= count;
+  return index < 0 ? index + count : index;
+}
+
+// Calls fn(name) for each regular, non-empty file of the folder whose name fits a list slot and
+// matches the kind, until fn returns false.
+template <typename Fn>
+bool ForEachListedFile(const std::string& folder, int kind, Fn fn) {
+  const std::string dir = folder.empty() ? std::string(".") : folder;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return false;
+  const int dir_fd = ::dirfd(d);
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string_view name(entry->d_name);
+    if (name.size() > kMaxListedName || PictureTypeMatches(name, kind) != 1) continue;
+    struct stat st;
+    if (::fstatat(dir_fd, entry->d_name, &st, 0) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_size == 0) continue;
+    if (!fn(name)) break;
+  }
+  ::closedir(d);
+  return true;
+}
+
+}  // namespace
+
+// ---- Names and folders ----
+
+int CompareNoCase(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(Upper(a[i]));
+    const unsigned char y = static_cast<unsigned char>(Upper(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+
+std::string FolderOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string FileNameOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string ExtensionOf(std::string_view name) {
+  const std::string file = FileNameOf(name);
+  const size_t dot = file.rfind('.');
+  return dot == std::string::npos ? file : file.substr(dot + 1);
+}
+
+bool IsAbsolutePath(std::string_view name) {
+  if (!name.empty() && name.front() == '/') return true;
+  if (name.size() <= 3) return false;
+  return (name[1] == ':' && name[2] == '\\') || (name[0] == '\\' && name[1] == '\\');
+}
+
+std::optional<std::string> PairedName(std::string_view name) {
+  // Only the file name's own dot counts; a dot in a folder name is no extension.
+  const size_t start = name.rfind('/') == std::string_view::npos ? 0 : name.rfind('/') + 1;
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot <= start || dot + 1 == name.size()) return std::nullopt;
+  std::string paired(name);
+  char& letter = paired[dot - 1];
+  switch (letter) {
+    case 'L': letter = 'R'; break;
+    case 'R': letter = 'L'; break;
+    case 'l': letter = 'r'; break;
+    case 'r': letter = 'l'; break;
+    default: return std::nullopt;
+  }
+  return paired;
+}
+
+// ---- Folder scans ----
+
+FolderScan ScanFolder(std::string_view path, int kind) {
+  FolderScan scan;
+  const std::string folder = FolderOf(path);
+  ForEachListedFile(folder, kind, [&](std::string_view name) {
+    scan.names.emplace_back(name);
+    return int(scan.names.size()) < kMaxListedFiles;
+  });
+  // Names that differ only in letter case can both exist here; bytes decide between them so the
+  // order is always the same.
+  std::sort(scan.names.begin(), scan.names.end(), [](const std::string& a, const std::string& b) {
+    const int c = CompareNoCase(a, b);
+    return c != 0 ? c < 0 : a < b;
+  });
+  const std::string wanted = FileNameOf(path);
+  auto it = std::find(scan.names.begin(), scan.names.end(), wanted);
+  if (it == scan.names.end())
+    it = std::find_if(scan.names.begin(), scan.names.end(),
+                      [&](const std::string& name) { return EqualNoCase(name, wanted); });
+  scan.index = it == scan.names.end() ? 0 : int(it - scan.names.begin());
+  return scan;
+}
+
+int CountFolder(std::string_view path, int kind) {
+  int count = 0;
+  if (!ForEachListedFile(FolderOf(path), kind, [&](std::string_view) {
+        return ++count < kMaxListedFiles;
+      }))
+    return 0;
+  return count;
+}
+
+int ScanKindFor(OpenFilter filter) {
+  switch (filter) {
+    case OpenFilter::kImages: return kStillPictures;
+    case OpenFilter::kVideos: return kMovies;
+    default: return kAllKnown;
+  }
+}
+
+// ---- The navigator ----
+
+Navigator::Navigator(ViewState& view, PictureState& picture, ImageSlots& slots, CommandHub& hub,
+                     Shell& shell, SettingsStore& store, RecentFiles& recent,
+                     NavigationServices services)
+    : view_(view),
+      picture_(picture),
+      slots_(slots),
+      hub_(hub),
+      shell_(shell),
+      store_(store),
+      recent_(recent),
+      services_(std::move(services)) {}
+
+void Navigator::ConnectTo(CommandHub& hub) {
+  hub.Connect(4002, [this] { AskStereoFile(); });
+  hub.Connect(4003, [this] { OpenStereoFile(); });
+  hub.Connect(4004, [this] { AskLeftFile(); });
+  hub.Connect(4005, [this] { OpenPair(); });
+  hub.Connect(4007, [this] { Step(true); });
+  hub.Connect(4008, [this] { Step(false); });
+  hub.Connect(4029, [this] { Reload(); });
+  hub.Connect(4046, [this] { ToggleFolderWatch(); });
+  for (int k = 0; k < RecentFiles::kPairs; ++k)
+    hub.Connect(2151 + k, [this, k] { OpenRecent(k); });
+  hub.ConnectTimer(kTimerEyeFi, [this] { WatchTick(); });
+}
+
+PrepareContext Navigator::Context() {
+  return PrepareContext{view_, picture_, services_.screen ? services_.screen() : ScreenSize{},
+                        &shell_};
+}
+
+void Navigator::SetPictures(FolderScan scan) {
+  pictures_ = std::move(scan.names);
+  hub_.sequence() = SequencePosition{int(pictures_.size()), scan.index};
+}
+
+// What every open does first: the show stops, whatever is shown goes.
+void Navigator::CommonStart(bool close_music) {
+  hub_.StopSlideShow();
+  if (close_music && services_.close_music) services_.close_music();
+  if (view_.movie_shown && services_.close_movie) services_.close_movie();
+  slots_ = ImageSlots{};
+  view_.movie_shown = 0;
+  view_.geometry_changed = 1;
+  picture_.comment.clear();
+  if (view_.full_screen && services_.move_to_full_screen) services_.move_to_full_screen();
+}
+
+void Navigator::FreeNextAndWorking() {
+  slots_.next = ImagePair{};
+  slots_.working[0] = ImagePair{};
+  slots_.working[1] = ImagePair{};
+}
+
+void Navigator::ShowNextNow() {
+  if (!slots_.next.left || !slots_.next.right) return;
+  slots_.current = std::move(slots_.next);
+  slots_.next = ImagePair{};
+  view_.movie_shown = 0;
+  hub_.Redraw();
+}
+
+bool Navigator::StartMovie(const std::string& left, const std::string& right) {
+  slots_.current = ImagePair{};
+  if (view_.full_screen && services_.move_to_full_screen) services_.move_to_full_screen();
+  if (!services_.open_movie) {
+    shell_.MessageBox("Movies cannot be played by this build of Tavora yet.", left,
+                      MessageIcon::kWarning);
+    return false;
+  }
+  if (!services_.open_movie(left, right)) return false;
+  view_.movie_shown = 1;
+  return true;
+}
+
+Navigator::Loaded Navigator::LoadSingle(const std::string& file) {
+  PrepareContext ctx = Context();
+  if (PictureTypeMatches(file, kMultiPicture) == 1)
+    return PrepareMpoFile(ctx, file, slots_.next) != 0 ? Loaded::kPicture : Loaded::kNothing;
+  if (PictureTypeMatches(file, kMovies) == 1)
+    return StartMovie(file, {}) ? Loaded::kMovie : Loaded::kNothing;
+  // Anything else is tried as a still picture: the decoders go by the content, not the name.
+  PrepareStereoFile(ctx, file, slots_.next);
+  return slots_.next.left && slots_.next.right ? Loaded::kPicture : Loaded::kNothing;
+}
+
+Navigator::Loaded Navigator::LoadPair(const std::string& left, const std::string& right) {
+  const bool stills = PictureTypeMatches(left, kStillPictures) == 1 &&
+                      PictureTypeMatches(right, kStillPictures) == 1;
+  const bool movies =
+      PictureTypeMatches(left, kMovies) == 1 && PictureTypeMatches(right, kMovies) == 1;
+  if (stills) {
+    PrepareContext ctx = Context();
+    ImagePair& next = slots_.next;
+    if (LoadPicturePair(ctx, left, right, next.left, next.right) == 0 ||
+        PreparePair(ctx, next.left, next.right) == 0) {
+      next = ImagePair{};
+      return Loaded::kNothing;
+    }
+    return Loaded::kPicture;
+  }
+  if (movies) return StartMovie(left, right) ? Loaded::kMovie : Loaded::kNothing;
+  slots_.current = ImagePair{};
+  return Loaded::kMixed;
+}
+
+void Navigator::AskStereoFile() {
+  if (!services_.ask_file) return;
+  const std::optional<ChosenFile> chosen =
+      services_.ask_file(OpenDialogKind::kStereoFile, StringText(50), open_folder_);
+  if (!chosen) return;
+  filter = chosen->filter;
+  current_file = chosen->path;
+  OpenStereoFile();
+}
+
+void Navigator::OpenStereoFile() {
+  if (current_file.empty()) return;
+  current_file = Absolute(current_file);
+  const std::string file = current_file;
+  CommonStart(true);
+  open_folder_ = FolderOf(file);
+  mode_ = NavigationMode::kSingle;
+  const Loaded loaded = LoadSingle(file);
+  if (loaded == Loaded::kNothing) return;
+  if (loaded == Loaded::kPicture) ShowNextNow();
+  left_file = file;
+  right_file.clear();
+  const bool mpo = PictureTypeMatches(file, kMultiPicture) == 1;
+  SetPictures(ScanFolder(file, mpo ? kMultiPictureOrAvi : ScanKindFor(filter)));
+  hub_.SetTitle(CommandHub::SingleTitle(file, index(), int(pictures_.size())));
+  view_.picture_shown = 1;
+  UpdateRecent(file, {});
+}
+
+bool Navigator::ConfirmPair(const std::string& right) {
+  return shell_.AskYesNo(StringFormat<2688>(right), StringText(2689), MessageIcon::kQuestion);
+}
+
+void Navigator::AskLeftFile() {
+  if (!services_.ask_file) return;
+  const std::optional<ChosenFile> chosen =
+      services_.ask_file(OpenDialogKind::kLeftFile, StringText(51), open_folder_);
+  if (!chosen) return;
+  filter = chosen->filter;
+  right_from_folder_ = false;
+  left_file = Absolute(chosen->path);
+  left_folder_ = FolderOf(left_file);
+
+  if (const std::optional<std::string> partner = PairedName(left_file);
+      partner && FileExists(*partner) && ConfirmPair(*partner)) {
+    right_file = *partner;
+    OpenPair();
+    return;
+  }
+  // A right folder remembered from an earlier pair: the same name there, or its partner.
+  if (left_folder_ != right_folder_ && !right_folder_.empty()) {
+    const std::string same = right_folder_ + FileNameOf(left_file);
+    std::vector<std::string> candidates{same};
+    if (std::optional<std::string> partner = PairedName(same)) candidates.push_back(*partner);
+    for (const std::string& candidate : candidates) {
+      if (FileExists(candidate) && ConfirmPair(candidate)) {
+        right_file = candidate;
+        OpenPair();
+        right_from_folder_ = true;
+        return;
+      }
+    }
+  }
+  hub_.SetTitle(CommandHub::AskRightTitle(left_file));
+  const std::optional<ChosenFile> right =
+      services_.ask_file(OpenDialogKind::kRightFile, StringText(52), left_folder_);
+  if (!right) return;
+  right_file = right->path;
+  OpenPair();
+}
+
+void Navigator::OpenPair() {
+  if (left_file.empty() || right_file.empty()) return;
+  left_file = Absolute(left_file);
+  right_file = Absolute(right_file);
+  const std::string left = left_file, right = right_file;
+  CommonStart(false);  // the music of a list plays on
+  mode_ = NavigationMode::kPair;
+  open_folder_ = left_folder_ = FolderOf(left);
+  right_folder_ = FolderOf(right);
+  const int kind = ScanKindFor(filter);
+  SetPictures(ScanFolder(left, kind));
+  FolderScan right_scan = ScanFolder(right, kind);
+  right_pictures_ = std::move(right_scan.names);
+  right_index_ = right_scan.index;
+  // In one folder the pairs are consecutive files; the index rests on the second file shown. The
+  // last file has no follower.
+  const int next = index() + 1;
+  if (next < int(pictures_.size()) && EqualNoCase(open_folder_ + pictures_[size_t(next)], right))
+    hub_.sequence().index = next;
+
+  const Loaded loaded = LoadPair(left, right);
+  if (loaded == Loaded::kNothing) return;
+  if (loaded == Loaded::kPicture) ShowNextNow();
+  hub_.SetTitle(CommandHub::PairTitle(left, right, index(), int(pictures_.size()),
+                                      loaded != Loaded::kMixed));
+  view_.picture_shown = 1;
+  UpdateRecent(left, right);
+}
+
+void Navigator::Step(bool forward) {
+  const int count = int(pictures_.size());
+  if (mode_ == NavigationMode::kNone || count == 0) return;
+  if (view_.movie_shown && services_.close_movie) services_.close_movie();
+  FreeNextAndWorking();
+  view_.movie_shown = 0;
+  view_.geometry_changed = 1;
+  picture_.comment.clear();
+
+  int& index = hub_.sequence().index;
+  const int right_count = int(right_pictures_.size());
+  if (forward) {
+    if (index + 1 >= count && repeat == 0) {
+      shell_.PostCommand(kCmdExit);
+      return;
+    }
+    index = Wrap(index + 1, count);
+    right_index_ = Wrap(right_index_ + 1, right_count);
+  } else {
+    index = Wrap(index - 1, count);
+    right_index_ = Wrap(right_index_ - 1, right_count);
+  }
+
+  Loaded loaded = Loaded::kNothing;
+  std::string title;
+  if (mode_ == NavigationMode::kSingle) {
+    const std::string file = open_folder_ + pictures_[size_t(index)];
+    loaded = LoadSingle(file);
+    if (loaded == Loaded::kNothing) return;
+    current_file = left_file = file;
+    right_file.clear();
+    title = CommandHub::SingleTitle(file, index, count);
+  } else {
+    std::string left, right;
+    if (left_folder_ != right_folder_ && !right_folder_.empty()) {
+      if (right_count == 0) return;
+      left = open_folder_ + pictures_[size_t(index)];
+      right = right_folder_ + right_pictures_[size_t(right_index_)];
+      if (!FileExists(right)) return;
+      right_from_folder_ = true;
+    } else if (forward) {
+      left = open_folder_ + pictures_[size_t(index)];
+      index = Wrap(index + 1, count);
+      right = open_folder_ + pictures_[size_t(index)];
+    } else {
+      // Back one more, so the earlier file of the pair is on the left and the index again
+      // rests on the second file.
+      index = Wrap(index - 1, count);
+      right = open_folder_ + pictures_[size_t(index)];
+      left = open_folder_ + pictures_[size_t(Wrap(index - 1, count))];
+    }
+    loaded = LoadPair(left, right);
+    if (loaded == Loaded::kNothing) return;
+    left_file = left;
+    right_file = right;
+    title = CommandHub::PairTitle(left, right, index, count, loaded != Loaded::kMixed);
+  }
+  hub_.SetTitle(std::move(title));
+  if (loaded == Loaded::kPicture) hub_.ShowNextPictures(forward);
+}
+
+// The shown names again. Taking them from the list position instead could show another file:
+// a pair in one folder that is not consecutive, or a file the chosen filter left out of the list.
+void Navigator::Reload() {
+  if (mode_ == NavigationMode::kNone || left_file.empty()) return;
+  if (view_.movie_shown && services_.close_movie) services_.close_movie();
+  FreeNextAndWorking();
+  view_.movie_shown = 0;
+  view_.geometry_changed = 1;
+  picture_.comment.clear();
+  const int count = int(pictures_.size());
+  Loaded loaded;
+  std::string title;
+  if (right_file.empty()) {
+    loaded = LoadSingle(left_file);
+    title = CommandHub::SingleTitle(left_file, index(), count);
+  } else {
+    loaded = LoadPair(left_file, right_file);
+    title = CommandHub::PairTitle(left_file, right_file, index(), count, loaded != Loaded::kMixed);
+  }
+  if (loaded == Loaded::kNothing) return;
+  hub_.SetTitle(std::move(title));
+  if (loaded == Loaded::kPicture) ShowNextNow();
+}
+
+void Navigator::OpenRecent(int k) {
+  if (k < 0 || k >= RecentFiles::kPairs) return;
+  const RecentPair pair = recent_.pairs[size_t(k)];
+  if (pair.left.empty()) return;
+  hub_.StopSlideShow();
+  from_recent_ = true;
+  recent_kind_ = pair.kind % 100;
+  if (pair.right.empty()) {
+    current_file = pair.left;
+    OpenStereoFile();
+  } else {
+    left_file = pair.left;
+    right_file = pair.right;
+    OpenPair();
+  }
+  from_recent_ = false;  // also when the open ended early
+}
+
+void Navigator::UpdateRecent(const std::string& left, const std::string& right) {
+  if (from_recent_) {
+    from_recent_ = false;
+    return;
+  }
+  if (left == recent_.pairs[0].left) return;
+  for (RecentPair& pair : recent_.pairs) {
+    if (pair.left == left && pair.right == right) {
+      pair.kind = recent_kind_;
+      WriteRecentKinds(store_, recent_);
+      return;
+    }
+  }
+  std::move_backward(recent_.pairs.begin(), recent_.pairs.end() - 1, recent_.pairs.end());
+  recent_.pairs[0] = RecentPair{left, right, recent_kind_};
+  WriteRecentFiles(store_, recent_);
+}
+
+// ---- Folder watch ----
+
+void Navigator::ToggleFolderWatch() {
+  view_.eyefi_mode = view_.eyefi_mode ? 0 : 1;
+  hub_.SetTitle(hub_.current_title());
+  if (view_.eyefi_mode) {
+    shell_.SetWindowTitle("Eye Fi Mode");
+    shell_.StartTimer(kTimerEyeFi, 300);
+  } else {
+    shell_.KillTimer(kTimerEyeFi);
+  }
+}
+
+// A camera writing into the folder: a change in the number of its multi-picture files brings
+// the first new one on screen.
+void Navigator::WatchTick() {
+  if (!view_.eyefi_mode || open_folder_.empty()) return;
+  const int found = CountFolder(open_folder_, kMultiPicture);
+  // The list may also hold movies (scanned after a multi-picture file); only its multi-picture
+  // files compare with what the camera writes.
+  const int listed = int(std::count_if(pictures_.begin(), pictures_.end(), [](const std::string& n) {
+    return PictureTypeMatches(n, kMultiPicture) == 1;
+  }));
+  if (found != listed) {
+    const std::vector<std::string> old = pictures_;
+    FolderScan scan = ScanFolder(open_folder_, kMultiPicture);
+    int fresh = -1;
+    for (size_t i = 0; i < scan.names.size() && fresh < 0; ++i)
+      if (std::find(old.begin(), old.end(), scan.names[i]) == old.end()) fresh = int(i);
+    if (fresh >= 0) scan.index = fresh;
+    else scan.index = std::min(index(), std::max(int(scan.names.size()) - 1, 0));
+    SetPictures(std::move(scan));
+    if (fresh >= 0) {
+      current_file = open_folder_ + pictures_[size_t(fresh)];
+      shell_.PostCommand(kCmdOpenStereoFile);
+    }
+  }
+  const std::string shown = pictures_.empty() ? std::string() : open_folder_ + pictures_[size_t(index())];
+  shell_.SetWindowTitle(
+      StringFormat<2569>(shown, index() + 1, int(pictures_.size()), "(Eye-Fi Mode)"));
+}
+
+}  // namespace tavora

@@ -1,0 +1,172 @@
+// Which file or files make up the picture shown now, and which come next or before: the sorted
+// folder of an opened stereo file (single mode), the sorted left and right folders of an opened
+// pair (pair mode). Loading goes through the picture loader, drawing through the command hub;
+// the toolkit's dialogs, the movie player and the window's full-screen move come in through
+// NavigationServices so that all of it runs headless in the tests.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_hub.h"
+#include "app/settings_values.h"
+#include "image/picture_loader.h"
+#include "platform/settings.h"
+#include "platform/shell.h"
+#include "state/view_state.h"
+
+namespace tavora {
+
+// ---- Names and folders ----
+
+// Letters folded to upper case (ASCII only, as names have always been compared here); <0, 0, >0.
+int CompareNoCase(std::string_view a, std::string_view b);
+bool EqualNoCase(std::string_view a, std::string_view b);
+
+// The path up to and including its last '/'; empty when it has none.
+std::string FolderOf(std::string_view path);
+// The text after the last '/'.
+std::string FileNameOf(std::string_view path);
+// The text after the last dot of the file name; the whole name when it has none.
+std::string ExtensionOf(std::string_view name);
+// "/..." or, for names written on Windows, "X:\..." or "\\..." (longer than 3 characters).
+bool IsAbsolutePath(std::string_view name);
+// The partner of a left or right file: the letter just before the extension's dot exchanged
+// (L and R, l and r). Nothing when the name has no such letter.
+std::optional<std::string> PairedName(std::string_view name);
+
+// ---- Folder scans ----
+
+// Names longer than a picture list slot holds are skipped, never cut.
+inline constexpr size_t kMaxListedName = 127;
+// The most names a folder scan keeps: the first found, then sorted.
+inline constexpr int kMaxListedFiles = 5000;
+
+struct FolderScan {
+  std::vector<std::string> names;  // file names without folder, sorted with letters folded
+  int index = 0;                   // the scanned path's position, 0 when absent
+};
+// Lists the files of the path's folder that are not empty and match the file kind (0 every
+// supported kind; see PictureTypeMatches), and finds the path among them. A folder that cannot
+// be read gives an empty list.
+FolderScan ScanFolder(std::string_view path, int kind);
+// How many such files the path's folder holds (at most 5000); 0 when it cannot be read.
+int CountFolder(std::string_view path, int kind);
+
+// ---- The navigator ----
+
+// The filters of the file-open dialogs; the one chosen decides which kinds a folder scan keeps.
+enum class OpenFilter : int { kStereo = 1, kImages = 2, kVideos = 3, kAll = 4 };
+// The folder-scan kind for a filter: stills only, movies only, or every supported kind.
+int ScanKindFor(OpenFilter filter);
+
+struct ChosenFile {
+  std::string path;
+  OpenFilter filter = OpenFilter::kStereo;
+};
+enum class OpenDialogKind { kStereoFile, kLeftFile, kRightFile, kList };
+
+// What the navigator asks of the window and of the parts of the program around it. Every member
+// may be empty; the navigator then does without (no movie player: a message instead).
+struct NavigationServices {
+  // The file-open dialog with the title and start folder; nothing when cancelled.
+  std::function<std::optional<ChosenFile>(OpenDialogKind kind, std::string_view title,
+                                          std::string_view start_folder)>
+      ask_file;
+  // Starts a movie (right empty for one file); false when it cannot be played.
+  std::function<bool(const std::string& left, const std::string& right)> open_movie;
+  std::function<void()> close_movie;
+  // Moves the window onto the full-screen rectangle (called only while full screen is on).
+  std::function<void()> move_to_full_screen;
+  // Opening a stereo file ends a slide show's background music.
+  std::function<void()> close_music;
+  // The primary screen's size: the box pictures are prepared for.
+  std::function<ScreenSize()> screen;
+};
+
+enum class NavigationMode : int { kNone = 0, kSingle = 1, kPair = 2 };
+
+class Navigator {
+ public:
+  Navigator(ViewState& view, PictureState& picture, ImageSlots& slots, CommandHub& hub,
+            Shell& shell, SettingsStore& store, RecentFiles& recent,
+            NavigationServices services);
+
+  // Connects the commands this part does (4002-4005, 4007, 4008, 4029, 4046, 2151-2155) and the
+  // folder-watch timer to the hub.
+  void ConnectTo(CommandHub& hub);
+
+  // 4002: asks for one stereo file, then opens it.
+  void AskStereoFile();
+  // 4003: opens the current file name as one stereo file.
+  void OpenStereoFile();
+  // 4004: asks for a left file and finds or asks for its right file, then opens the pair.
+  void AskLeftFile();
+  // 4005: opens the left and right file names as a pair.
+  void OpenPair();
+  // 4007 (forward) and 4008.
+  void Step(bool forward);
+  // 4029: the shown picture again, no transition.
+  void Reload();
+  // 2151-2155: recent pair k (0-4).
+  void OpenRecent(int k);
+  // 4046 and the watch's tick (timer 3).
+  void ToggleFolderWatch();
+  void WatchTick();
+
+  // The names the next open uses (start-up, drops and the tests set them).
+  std::string current_file, left_file, right_file;
+  // 0 ends the program when "next" passes the last picture; slide show lists set it.
+  int repeat = 1;
+  // The filter of the last file-open dialog.
+  OpenFilter filter = OpenFilter::kStereo;
+
+  NavigationMode mode() const { return mode_; }
+  const std::string& open_folder() const { return open_folder_; }
+  const std::string& right_folder() const { return right_folder_; }
+  const std::vector<std::string>& pictures() const { return pictures_; }
+  const std::vector<std::string>& right_pictures() const { return right_pictures_; }
+  int index() const { return hub_.sequence().index; }
+  int right_index() const { return right_index_; }
+  bool right_from_folder() const { return right_from_folder_; }
+  // The folder last opened from (with its trailing '/'); the dialogs start there.
+  void set_open_folder(std::string folder) { open_folder_ = std::move(folder); }
+
+ private:
+  void CommonStart(bool close_music);
+  PrepareContext Context();
+  void SetPictures(FolderScan scan);
+  void UpdateRecent(const std::string& left, const std::string& right);
+  // Prepares the file or pair into the next slots, or starts it as a movie. kMixed: a still and
+  // a movie, nothing shown.
+  enum class Loaded { kNothing, kPicture, kMovie, kMixed };
+  Loaded LoadSingle(const std::string& file);
+  Loaded LoadPair(const std::string& left, const std::string& right);
+  bool StartMovie(const std::string& left, const std::string& right);
+  void FreeNextAndWorking();
+  // Moves the next slots into the current ones and draws them.
+  void ShowNextNow();
+  bool ConfirmPair(const std::string& right);
+
+  ViewState& view_;
+  PictureState& picture_;
+  ImageSlots& slots_;
+  CommandHub& hub_;
+  Shell& shell_;
+  SettingsStore& store_;
+  RecentFiles& recent_;
+  NavigationServices services_;
+
+  NavigationMode mode_ = NavigationMode::kNone;
+  std::string open_folder_, left_folder_, right_folder_;
+  std::vector<std::string> pictures_, right_pictures_;
+  int right_index_ = 0;
+  bool right_from_folder_ = false;
+  bool from_recent_ = false;
+  int recent_kind_ = 0;  // carried into the recent list with the next pair stored
+};
+
+}  // namespace tavora
