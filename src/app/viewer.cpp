@@ -98,7 +98,7 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
   hooks.recent_items = [viewer] { return viewer->RecentItems(); };
   hooks.pointer_moved = [viewer] { viewer->hub->PointerOverClient(); };
   v->window = std::make_unique<MainWindow>(std::move(hooks));
-  v->shell.Attach(v->window.get(), v->hub.get());
+  v->shell.Attach(v->window.get(), v->hub.get(), &v->control_panel);
 
   NavigationServices services;
   services.ask_file = [viewer](OpenDialogKind kind, std::string_view title,
@@ -106,6 +106,7 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
     return AskOpenFile(viewer->window.get(), kind, title, start);
   };
   services.screen = &Viewer::PrimaryScreenSize;
+  services.move_to_full_screen = [viewer] { viewer->MoveToFullScreen(); };
   v->nav = std::make_unique<Navigator>(v->view, v->picture, v->images, *v->hub, v->shell, v->store,
                                        v->recent, std::move(services));
   v->nav->set_open_folder(v->prefs.open_folder);

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +28,8 @@
 #include "app/comment_dialog.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/monitor_dialog.h"
+#include "app/monitors.h"
 #include "app/navigation.h"
 #include "app/settings_values.h"
 #include "app/startup.h"
@@ -39,12 +44,20 @@ inline QString Q(std::string_view s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
+// The movie control panel as the window sees it: shown when a full screen leaves the window's
+// own monitor free, and given every window title. Empty until movie playback provides it.
+struct ControlPanelHooks {
+  std::function<void()> show;
+  std::function<void(std::string_view title)> set_title;
+};
+
 // The window side of the shell: message boxes, titles, timers and queued commands.
 class WindowShell : public Shell {
  public:
-  void Attach(MainWindow* window, CommandHub* hub) {
+  void Attach(MainWindow* window, CommandHub* hub, const ControlPanelHooks* panel) {
     window_ = window;
     hub_ = hub;
+    panel_ = panel;
     clock_.start();
   }
 
@@ -58,6 +71,7 @@ class WindowShell : public Shell {
   }
   void SetWindowTitle(std::string_view title) override {
     if (window_) window_->setWindowTitle(Q(title));
+    if (panel_ && panel_->set_title) panel_->set_title(title);
   }
   void StartTimer(int id, int period_ms) override {
     std::unique_ptr<QTimer>& timer = timers_[id];
@@ -104,6 +118,7 @@ class WindowShell : public Shell {
 
   MainWindow* window_ = nullptr;
   CommandHub* hub_ = nullptr;
+  const ControlPanelHooks* panel_ = nullptr;
   QElapsedTimer clock_;
   std::map<int, std::unique_ptr<QTimer>> timers_;
 };
@@ -120,6 +135,9 @@ struct Viewer {
   RecentFiles recent;
   StoredPreferences prefs;
   MonitorSelection monitor_selection{};
+  MonitorRect full_screen_rect;
+  QByteArray saved_geometry;  // the framed window's place before full screen
+  ControlPanelHooks control_panel;
   std::unique_ptr<CommandHub> hub;
   std::unique_ptr<Navigator> nav;
   std::unique_ptr<MainWindow> window;
@@ -131,18 +149,72 @@ struct Viewer {
     return ScreenSize{size.width(), size.height()};
   }
 
-  void ToggleFullScreen() {
-    if (window->isFullScreen()) {
-      window->showNormal();
-      window->menuBar()->show();
-      view.full_screen = 0;
-    } else {
-      window->menuBar()->hide();
-      window->showFullScreen();
-      view.full_screen = 1;
+  // Full screen on the window's own monitor (2160) or over the monitors chosen in the monitor
+  // dialog (4010). Method 22 leaves the window as it is: the 3D output owns the screen there.
+  void ToggleFullScreen(int command) {
+    if (view.stereo_type == 22) return;
+    if (view.full_screen) {
+      LeaveFullScreen();
+      return;
     }
-    view.geometry_changed = 1;
+    const FullScreenPlan plan =
+        PlanFullScreen(command, EnumerateMonitors(), monitor_selection,
+                       MonitorOfWidget(window.get()), view.control_panel_shown != 0);
+    // The pictures fill other monitors: the panel stays at hand on the window's own.
+    if (plan.show_control_panel) {
+      view.control_panel_shown = 1;
+      if (control_panel.show) control_panel.show();
+    }
+    full_screen_rect = plan.rect;
+    saved_geometry = window->saveGeometry();
+    window->menuBar()->hide();
+    view.full_screen = 1;
+    MoveToFullScreen();
   }
+
+  // Puts the window onto the full-screen rectangle (again: opens and steps call it too). One
+  // whole monitor is the desktop's own full screen; a span of several is a borderless window
+  // over them.
+  void MoveToFullScreen() {
+    if (!view.full_screen) return;
+    view.geometry_changed = 1;
+    const MonitorRect& r = full_screen_rect;
+    const QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    QScreen* whole = nullptr;
+    for (QScreen* screen : QGuiApplication::screens())
+      if (screen->geometry() == rect) whole = screen;
+    if (whole) {
+      if (window->windowFlags() & Qt::FramelessWindowHint)
+        window->setWindowFlag(Qt::FramelessWindowHint, false);
+      if (window->windowHandle()) window->windowHandle()->setScreen(whole);
+      if (!window->isFullScreen() || window->geometry() != rect) {
+        window->setGeometry(rect);
+        window->showFullScreen();
+      }
+    } else if (window->geometry() != rect || !(window->windowFlags() & Qt::FramelessWindowHint)) {
+      window->setWindowFlag(Qt::FramelessWindowHint, true);
+      window->setGeometry(rect);
+      window->show();
+    }
+    hub->Redraw();
+  }
+
+  void LeaveFullScreen() {
+    view.full_screen = 0;
+    view.geometry_changed = 1;
+    if (window->windowFlags() & Qt::FramelessWindowHint)
+      window->setWindowFlag(Qt::FramelessWindowHint, false);
+    window->showNormal();
+    window->menuBar()->show();
+    if (!saved_geometry.isEmpty()) window->restoreGeometry(saved_geometry);
+    saved_geometry.clear();
+    window->view()->setCursor(Qt::ArrowCursor);
+    hub->Redraw();
+  }
+
+  // "Monitor Preferences...": the monitors as they are now; the choice applies at the next
+  // full-screen switch and is stored when the window closes.
+  void ChooseMonitors() { RunMonitorDialog(window.get(), EnumerateMonitors(), monitor_selection); }
 
   void OpenHelpFile() {
     const std::filesystem::path manual =
@@ -238,8 +310,9 @@ struct Viewer {
   void ConnectCommands() {
     nav->ConnectTo(*hub);
     hub->Connect(4006, [this] { window->close(); });
-    hub->Connect(4010, [this] { ToggleFullScreen(); });
-    hub->Connect(2160, [this] { ToggleFullScreen(); });
+    hub->Connect(4010, [this] { ToggleFullScreen(4010); });
+    hub->Connect(2160, [this] { ToggleFullScreen(2160); });
+    hub->Connect(2159, [this] { ChooseMonitors(); });
     hub->Connect(3304, [this] { OpenHelpFile(); });
     hub->Connect(2125, [] { QDesktopServices::openUrl(QUrl(Q(StringText(9)))); });
     hub->Connect(1051, [this] { ShowAvailableMemory(); });

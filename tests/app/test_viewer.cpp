@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTest>
 #include <cstdio>
@@ -65,6 +66,38 @@ TEST(Viewer, ShortcutSwitchesMethodAndWindowShowsWhatRenderDraws) {
     for (int x = 0; x < 320; ++x)
       different += (shown.pixel(x, y) & 0xFFFFFF) != (rendered.pixel(x, y) & 0xFFFFFF);
   EXPECT_EQ(different, 0);
+  viewer->window->close();
+}
+
+TEST(Viewer, FullScreenCoversTheChosenMonitorAndComesBack) {
+  test::TempDir dir;
+  StartupPlan plan;
+  std::unique_ptr<Viewer> viewer = CreateViewer(plan, dir.File("config"));
+  viewer->window->resize(400, 300);
+  viewer->window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer->window.get()));
+  const QRect framed = viewer->window->geometry();
+
+  viewer->view.stereo_type = 22;  // the 3D output's method keeps the window as it is
+  viewer->hub->Dispatch(4010);
+  EXPECT_EQ(viewer->view.full_screen, 0);
+  viewer->view.stereo_type = 0;
+
+  viewer->hub->Dispatch(4010);  // nothing chosen yet: the primary monitor
+  ASSERT_EQ(viewer->view.full_screen, 1);
+  EXPECT_EQ(viewer->monitor_selection[0], 1);
+  EXPECT_FALSE(viewer->window->menuBar()->isVisible());
+  EXPECT_EQ(viewer->view.control_panel_shown, 0);  // the window's own monitor is covered
+  const QRect primary = QGuiApplication::primaryScreen()->geometry();
+  QTRY_COMPARE(viewer->window->geometry(), primary);
+
+  viewer->hub->Dispatch(4010);
+  EXPECT_EQ(viewer->view.full_screen, 0);
+  EXPECT_TRUE(viewer->window->menuBar()->isVisible());
+  QTRY_COMPARE(viewer->window->geometry().size(), framed.size());
+
+  viewer->Closing();  // the selection is kept for the next start
+  EXPECT_EQ(ReadMonitorSelection(viewer->store)[0], 1);
   viewer->window->close();
 }
 
