@@ -396,6 +396,44 @@ std::string CommandHub::SlideShowSuffix(int interval_tenths) {
   return StringFormat<2593>(interval_tenths / 10, interval_tenths % 10);
 }
 
+void CommandHub::EndTransition() {
+  if (!view_.transition_running) return;
+  shell_.KillTimer(kTimerTransition);
+  transition_->Finish(slots_.current, slots_.next, &shell_);
+  view_.transition_running = 0;
+  view_.geometry_changed = 1;
+}
+
+void CommandHub::AbandonTransition() {
+  if (!view_.transition_running) return;
+  shell_.KillTimer(kTimerTransition);
+  transition_->Abandon();
+  view_.transition_running = 0;
+  view_.geometry_changed = 1;
+}
+
+void CommandHub::UseTransitionSources(std::function<int64_t()> clock_ms,
+                                      std::function<int()> rand) {
+  transition_ = std::make_unique<Transition>(std::move(clock_ms), std::move(rand));
+}
+
+void CommandHub::TransitionTicked() {
+  switch (transition_->Tick(slots_.current, slots_.next, &shell_)) {
+    case TransitionTick::kFrame:
+      shell_.RequestRepaint();
+      break;
+    case TransitionTick::kFinished:
+    case TransitionTick::kIdle:
+      shell_.KillTimer(kTimerTransition);
+      view_.transition_running = 0;
+      view_.geometry_changed = 1;
+      Redraw();
+      break;
+    case TransitionTick::kDropped:
+      break;
+  }
+}
+
 // ---- Window events ----
 
 void CommandHub::Resize(int width, int height) {
@@ -407,6 +445,8 @@ void CommandHub::Resize(int width, int height) {
 void CommandHub::OnTimer(int id, int64_t now_ms) {
   if (id == kTimerPanorama) {
     Tick(now_ms);
+  } else if (id == kTimerTransition) {
+    TransitionTicked();
   } else if (id == kTimerSlideShow) {
     // Closing the 360 viewer on a tick is the viewer's part. A movie plays to its end (1050).
     if (!view_.movie_shown && !view_.transition_running) shell_.PostCommand(kCmdNext);
@@ -434,10 +474,16 @@ bool CommandHub::PointerOverClient() {
 
 // ---- Drawing ----
 
-// The transitions of a slide show will start from here on a forward step; until then the next
-// pictures replace the current ones at once.
 void CommandHub::ShowNextPictures(bool forward) {
   if (!slots_.next.left || !slots_.next.right) return;
+  if (forward && !view_.movie_shown &&
+      TransitionWanted(view_.transition_type, view_.panorama_scroll, slots_.current)) {
+    StopPanorama();
+    transition_->Start(view_.transition_type);
+    view_.transition_running = 1;
+    shell_.StartTimer(kTimerTransition, 10);
+    return;
+  }
   slots_.current = std::move(slots_.next);
   slots_.next = ImagePair{};
   view_.movie_shown = 0;
@@ -469,6 +515,13 @@ void CommandHub::StopPanorama() {
 
 void CommandHub::Paint(Surface& target) {
   if (view_.movie_shown || !target.valid()) return;
+  if (view_.transition_running) {
+    // Until a step has made its frames the window keeps what it shows.
+    const Image& left = transition_->frame_left();
+    const Image& right = transition_->frame_right();
+    if (left && right) PresentPair(presentation_, target, view_, picture_, &left, &right);
+    return;
+  }
   const Image* left = slots_.current.left ? &slots_.current.left : nullptr;
   const Image* right = slots_.current.right ? &slots_.current.right : nullptr;
   if (!left || !right) {

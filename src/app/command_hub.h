@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "platform/surface.h"
 #include "state/view_state.h"
 #include "stereo/presentation.h"
+#include "stereo/transition.h"
 
 namespace tavora {
 
@@ -119,9 +121,16 @@ class CommandHub {
   // The pointer entered the client area: true when the hub chose the cursor (full screen).
   bool PointerOverClient();
 
-  // A step has prepared the next pictures: they replace the current ones and are drawn.
-  // `forward`: the step was "next", the one a transition may lead into.
+  // A step has prepared the next pictures: on "next" (`forward`) a transition leads into them
+  // when one is wanted; otherwise they replace the current ones and are drawn at once.
   void ShowNextPictures(bool forward);
+  // Commands that replace the picture end a running transition first, handing its next pair over.
+  void EndTransition();
+  // Stepping drops a running transition instead; the caller frees the next pair.
+  void AbandonTransition();
+  // The transition's clock and random source (tests fix them).
+  void UseTransitionSources(std::function<int64_t()> clock_ms, std::function<int()> rand);
+  const Transition& transition() const { return *transition_; }
   // Ends a running slide show and shows the title without its suffix.
   void StopSlideShow();
 
@@ -171,6 +180,7 @@ class CommandHub {
   void ShowTitles();
   void StartPanorama();
   void StopPanorama();
+  void TransitionTicked();
 
   ViewState& view_;
   PictureState& picture_;
@@ -183,6 +193,7 @@ class CommandHub {
   std::string current_title_;
   std::map<int, std::function<void()>> connected_;
   std::map<int, std::function<void()>> timers_connected_;
+  std::unique_ptr<Transition> transition_ = std::make_unique<Transition>();
   std::vector<int> not_connected_;
   int64_t panorama_start_ms_ = -1;  // -1: taken from the first tick
 };

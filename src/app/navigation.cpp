@@ -181,9 +181,15 @@ void Navigator::ConnectTo(CommandHub& hub) {
   hub.ConnectTimer(kTimerEyeFi, [this] { WatchTick(); });
 }
 
-PrepareContext Navigator::Context() {
-  return PrepareContext{view_, picture_, services_.screen ? services_.screen() : ScreenSize{},
-                        &shell_};
+ScreenSize Navigator::Screen() const {
+  return services_.screen ? services_.screen() : ScreenSize{};
+}
+
+PrepareContext Navigator::Context() { return PrepareContext{view_, picture_, Screen(), &shell_}; }
+
+void Navigator::set_prefetch(bool on) {
+  prefetch_on_ = on;
+  if (!on) prefetcher_.Cancel();
 }
 
 void Navigator::SetPictures(FolderScan scan) {
@@ -194,6 +200,8 @@ void Navigator::SetPictures(FolderScan scan) {
 // What every open does first: the show stops, whatever is shown goes.
 void Navigator::CommonStart(bool close_music) {
   hub_.StopSlideShow();
+  hub_.EndTransition();
+  prefetcher_.Cancel();
   if (close_music && services_.close_music) services_.close_music();
   if (view_.movie_shown && services_.close_movie) services_.close_movie();
   slots_ = ImageSlots{};
@@ -231,14 +239,10 @@ bool Navigator::StartMovie(const std::string& left, const std::string& right) {
 }
 
 Navigator::Loaded Navigator::LoadSingle(const std::string& file) {
-  PrepareContext ctx = Context();
-  if (PictureTypeMatches(file, kMultiPicture) == 1)
-    return PrepareMpoFile(ctx, file, slots_.next) != 0 ? Loaded::kPicture : Loaded::kNothing;
-  if (PictureTypeMatches(file, kMovies) == 1)
+  if (PictureTypeMatches(file, kMultiPicture) != 1 && PictureTypeMatches(file, kMovies) == 1)
     return StartMovie(file, {}) ? Loaded::kMovie : Loaded::kNothing;
-  // Anything else is tried as a still picture: the decoders go by the content, not the name.
-  PrepareStereoFile(ctx, file, slots_.next);
-  return slots_.next.left && slots_.next.right ? Loaded::kPicture : Loaded::kNothing;
+  PrepareContext ctx = Context();
+  return PrepareStillPictures(ctx, file, {}, slots_.next) ? Loaded::kPicture : Loaded::kNothing;
 }
 
 Navigator::Loaded Navigator::LoadPair(const std::string& left, const std::string& right) {
@@ -248,13 +252,8 @@ Navigator::Loaded Navigator::LoadPair(const std::string& left, const std::string
       PictureTypeMatches(left, kMovies) == 1 && PictureTypeMatches(right, kMovies) == 1;
   if (stills) {
     PrepareContext ctx = Context();
-    ImagePair& next = slots_.next;
-    if (LoadPicturePair(ctx, left, right, next.left, next.right) == 0 ||
-        PreparePair(ctx, next.left, next.right) == 0) {
-      next = ImagePair{};
-      return Loaded::kNothing;
-    }
-    return Loaded::kPicture;
+    return PrepareStillPictures(ctx, left, right, slots_.next) ? Loaded::kPicture
+                                                               : Loaded::kNothing;
   }
   if (movies) return StartMovie(left, right) ? Loaded::kMovie : Loaded::kNothing;
   slots_.current = ImagePair{};
@@ -288,6 +287,7 @@ void Navigator::OpenStereoFile() {
   hub_.SetTitle(CommandHub::SingleTitle(file, index(), int(pictures_.size())));
   view_.picture_shown = 1;
   UpdateRecent(file, {});
+  if (loaded == Loaded::kPicture) PrefetchNext();
 }
 
 bool Navigator::ConfirmPair(const std::string& right) {
@@ -359,73 +359,135 @@ void Navigator::OpenPair() {
                                       loaded != Loaded::kMixed));
   view_.picture_shown = 1;
   UpdateRecent(left, right);
+  if (loaded == Loaded::kPicture) PrefetchNext();
+}
+
+Navigator::StepPlan Navigator::PlanStep(bool forward) const {
+  StepPlan plan;
+  const int count = int(pictures_.size());
+  const int right_count = int(right_pictures_.size());
+  int index = hub_.sequence().index;
+  if (forward) {
+    if (index + 1 >= count && repeat == 0) {
+      plan.exit = true;
+      return plan;
+    }
+    index = Wrap(index + 1, count);
+    plan.right_index = Wrap(right_index_ + 1, right_count);
+  } else {
+    index = Wrap(index - 1, count);
+    plan.right_index = Wrap(right_index_ - 1, right_count);
+  }
+
+  if (mode_ == NavigationMode::kSingle) {
+    plan.left = open_folder_ + pictures_[size_t(index)];
+  } else if (left_folder_ != right_folder_ && !right_folder_.empty()) {
+    if (right_count > 0) {
+      plan.left = open_folder_ + pictures_[size_t(index)];
+      plan.right = right_folder_ + right_pictures_[size_t(plan.right_index)];
+      plan.right_from_folder = true;
+    }
+  } else if (forward) {
+    plan.left = open_folder_ + pictures_[size_t(index)];
+    index = Wrap(index + 1, count);
+    plan.right = open_folder_ + pictures_[size_t(index)];
+  } else {
+    // Back one more, so the earlier file of the pair is on the left and the index again rests
+    // on the second file.
+    index = Wrap(index - 1, count);
+    plan.right = open_folder_ + pictures_[size_t(index)];
+    plan.left = open_folder_ + pictures_[size_t(Wrap(index - 1, count))];
+  }
+  plan.index = index;
+  return plan;
+}
+
+namespace {
+
+// Only still pictures are prepared ahead: a movie goes to the player, and a still beside a
+// movie shows nothing.
+bool PrefetchableNames(const std::string& left, const std::string& right) {
+  if (right.empty())
+    return PictureTypeMatches(left, kStillPictures) == 1 ||
+           PictureTypeMatches(left, kMultiPicture) == 1;
+  return PictureTypeMatches(left, kStillPictures) == 1 &&
+         PictureTypeMatches(right, kStillPictures) == 1;
+}
+
+}  // namespace
+
+void Navigator::PrefetchNext() {
+  if (!prefetch_on_ || mode_ == NavigationMode::kNone || pictures_.empty()) return;
+  const StepPlan plan = PlanStep(true);
+  if (plan.exit || plan.left.empty() || !PrefetchableNames(plan.left, plan.right)) {
+    prefetcher_.Cancel();
+    return;
+  }
+  prefetcher_.Start(plan.left, plan.right, view_, picture_, Screen());
+}
+
+bool Navigator::TakePrefetched(const std::string& left, const std::string& right) {
+  if (!prefetch_on_ || !PrefetchableNames(left, right)) return false;
+  return prefetcher_.Take(left, right, view_, picture_, Screen(), slots_.next);
 }
 
 void Navigator::Step(bool forward) {
   const int count = int(pictures_.size());
   if (mode_ == NavigationMode::kNone || count == 0) return;
+  hub_.AbandonTransition();
   if (view_.movie_shown && services_.close_movie) services_.close_movie();
   FreeNextAndWorking();
   view_.movie_shown = 0;
   view_.geometry_changed = 1;
   picture_.comment.clear();
 
-  int& index = hub_.sequence().index;
-  const int right_count = int(right_pictures_.size());
-  if (forward) {
-    if (index + 1 >= count && repeat == 0) {
-      shell_.PostCommand(kCmdExit);
-      return;
-    }
-    index = Wrap(index + 1, count);
-    right_index_ = Wrap(right_index_ + 1, right_count);
-  } else {
-    index = Wrap(index - 1, count);
-    right_index_ = Wrap(right_index_ - 1, right_count);
+  const StepPlan plan = PlanStep(forward);
+  if (plan.exit) {
+    shell_.PostCommand(kCmdExit);
+    return;
   }
+  // Only a forward step was prepared for; going back, the job is of no use.
+  if (!forward) prefetcher_.Cancel();
+  hub_.sequence().index = plan.index;
+  right_index_ = plan.right_index;
+  const int index = plan.index;
 
   Loaded loaded = Loaded::kNothing;
   std::string title;
   if (mode_ == NavigationMode::kSingle) {
-    const std::string file = open_folder_ + pictures_[size_t(index)];
-    loaded = LoadSingle(file);
+    const std::string& file = plan.left;
+    loaded = forward && TakePrefetched(file, {}) ? Loaded::kPicture : LoadSingle(file);
     if (loaded == Loaded::kNothing) return;
     current_file = left_file = file;
     right_file.clear();
     title = CommandHub::SingleTitle(file, index, count);
   } else {
-    std::string left, right;
-    if (left_folder_ != right_folder_ && !right_folder_.empty()) {
-      if (right_count == 0) return;
-      left = open_folder_ + pictures_[size_t(index)];
-      right = right_folder_ + right_pictures_[size_t(right_index_)];
+    const std::string& left = plan.left;
+    const std::string& right = plan.right;
+    if (left.empty()) return;
+    if (plan.right_from_folder) {
       if (!FileExists(right)) return;
       right_from_folder_ = true;
-    } else if (forward) {
-      left = open_folder_ + pictures_[size_t(index)];
-      index = Wrap(index + 1, count);
-      right = open_folder_ + pictures_[size_t(index)];
-    } else {
-      // Back one more, so the earlier file of the pair is on the left and the index again
-      // rests on the second file.
-      index = Wrap(index - 1, count);
-      right = open_folder_ + pictures_[size_t(index)];
-      left = open_folder_ + pictures_[size_t(Wrap(index - 1, count))];
     }
-    loaded = LoadPair(left, right);
+    loaded = forward && TakePrefetched(left, right) ? Loaded::kPicture : LoadPair(left, right);
     if (loaded == Loaded::kNothing) return;
     left_file = left;
     right_file = right;
     title = CommandHub::PairTitle(left, right, index, count, loaded != Loaded::kMixed);
   }
   hub_.SetTitle(std::move(title));
-  if (loaded == Loaded::kPicture) hub_.ShowNextPictures(forward);
+  if (loaded == Loaded::kPicture) {
+    hub_.ShowNextPictures(forward);
+    PrefetchNext();
+  }
 }
 
 // The shown names again. Taking them from the list position instead could show another file:
 // a pair in one folder that is not consecutive, or a file the chosen filter left out of the list.
 void Navigator::Reload() {
   if (mode_ == NavigationMode::kNone || left_file.empty()) return;
+  hub_.EndTransition();
+  prefetcher_.Cancel();
   if (view_.movie_shown && services_.close_movie) services_.close_movie();
   FreeNextAndWorking();
   view_.movie_shown = 0;
@@ -443,7 +505,11 @@ void Navigator::Reload() {
   }
   if (loaded == Loaded::kNothing) return;
   hub_.SetTitle(std::move(title));
-  if (loaded == Loaded::kPicture) ShowNextNow();
+  if (loaded == Loaded::kPicture) {
+    ShowNextNow();
+    // A reload follows changed settings, which a job started earlier no longer matches.
+    PrefetchNext();
+  }
 }
 
 void Navigator::OpenRecent(int k) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/command_hub.h"
+#include "app/prefetch.h"
 #include "app/settings_values.h"
 #include "image/picture_loader.h"
 #include "platform/settings.h"
@@ -135,8 +136,15 @@ class Navigator {
   // The folder last opened from (with its trailing '/'); the dialogs start there.
   void set_open_folder(std::string folder) { open_folder_ = std::move(folder); }
 
+  // Whether the picture "next" shows is prepared in the background while the current one is
+  // looked at (on unless turned off). What is shown is the same either way.
+  void set_prefetch(bool on);
+  bool prefetch() const { return prefetch_on_; }
+  Prefetcher& prefetcher() { return prefetcher_; }
+
  private:
   void CommonStart(bool close_music);
+  ScreenSize Screen() const;
   PrepareContext Context();
   void SetPictures(FolderScan scan);
   void UpdateRecent(const std::string& left, const std::string& right);
@@ -150,6 +158,21 @@ class Navigator {
   // Moves the next slots into the current ones and draws them.
   void ShowNextNow();
   bool ConfirmPair(const std::string& right);
+
+  // Where a step would go from the current position. Step and the background preparation of
+  // the next picture both go by it, so they cannot disagree.
+  struct StepPlan {
+    bool exit = false;  // "next" past the last picture without repeat ends the program
+    int index = 0;
+    int right_index = 0;
+    std::string left, right;  // right empty in single mode; both empty when there is no pair
+    bool right_from_folder = false;
+  };
+  StepPlan PlanStep(bool forward) const;
+  // Starts preparing what the next forward step shows, when it is a still picture or pair.
+  void PrefetchNext();
+  // The background result for these names into the next slots; false when it cannot be used.
+  bool TakePrefetched(const std::string& left, const std::string& right);
 
   ViewState& view_;
   PictureState& picture_;
@@ -167,6 +190,9 @@ class Navigator {
   bool right_from_folder_ = false;
   bool from_recent_ = false;
   int recent_kind_ = 0;  // carried into the recent list with the next pair stored
+
+  bool prefetch_on_ = true;
+  Prefetcher prefetcher_;  // last: its worker stops before the rest goes
 };
 
 }  // namespace tavora

@@ -277,6 +277,7 @@ struct Viewer {
 
   // What is kept at exit: the folder last opened from and the monitors chosen for full screen.
   void Closing() {
+    hub->EndTransition();
     if (!nav->open_folder().empty()) WriteOpenFolder(store, nav->open_folder());
     WriteMonitorSelection(store, monitor_selection);
   }

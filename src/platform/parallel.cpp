@@ -76,10 +76,16 @@ thread_local bool t_inside = false;
 
 void SetParallelEnabled(bool enabled) { g_enabled.store(enabled); }
 
+namespace {
+thread_local bool t_alone = false;
+}  // namespace
+
+void SetParallelRowsOnThisThread(bool enabled) { t_alone = !enabled; }
+
 void ParallelRows(int count, long cost_per_item, const std::function<void(int, int)>& body) {
   if (count <= 0) return;
   constexpr long kMinimumWork = 200000;  // below this a hand-over costs more than it saves
-  const bool split = g_enabled.load() && !t_inside && count >= 2 &&
+  const bool split = g_enabled.load() && !t_inside && !t_alone && count >= 2 &&
                      std::thread::hardware_concurrency() >= 2 &&
                      long(count) * cost_per_item >= kMinimumWork;
   if (!split) {

@@ -13,4 +13,8 @@ void ParallelRows(int count, long cost_per_item, const std::function<void(int, i
 // Forces single-threaded operation (benchmarks compare both).
 void SetParallelEnabled(bool enabled);
 
+// Keeps the calling thread's row work on that thread. A background worker uses it so that it
+// never holds the helper thread while the window's drawing waits for it.
+void SetParallelRowsOnThisThread(bool enabled);
+
 }  // namespace tavora

@@ -522,5 +522,88 @@ TEST(CommandHubPaint, LeavesAMovieToItsFrames) {
   EXPECT_EQ(surface.At(8, 8), MakeRgb(1, 2, 3));
 }
 
+// "Next" leads into the prepared pair through a transition that follows the clock; other ways
+// of showing it do not.
+TEST(CommandHubTransition, NextRunsOneSecondThenHandsThePairOver) {
+  struct Case {
+    const char* name;
+    int type, panorama;
+    bool forward, transition;
+  } cases[] = {
+      {"next, dissolve", 4, 0, true, true},
+      {"previous", 4, 0, false, false},
+      {"no effect", 0, 0, true, false},
+      {"panorama scrolling", 4, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    int64_t now = 1000;
+    rig.hub.UseTransitionSources([&now] { return now; }, [] { return 7; });
+    rig.view.transition_type = c.type;
+    rig.view.panorama_scroll = c.panorama;
+    rig.GivePair();
+    rig.slots.next.left = test::MakeImage(40, 30, [](int, int) { return 0x0000FFu; });
+    rig.slots.next.right = test::MakeImage(40, 30, [](int, int) { return 0x0000FFu; });
+    rig.hub.ShowNextPictures(c.forward);
+    if (!c.transition) {
+      EXPECT_EQ(rig.view.transition_running, 0);
+      EXPECT_EQ(test::PixelAt(rig.slots.current.left, 0, 0), 0x0000FFu);
+      continue;
+    }
+    ASSERT_EQ(rig.view.transition_running, 1);
+    EXPECT_EQ(rig.shell.timers_started.back().id, kTimerTransition);
+    EXPECT_EQ(rig.shell.timers_started.back().period_ms, 10);
+    EXPECT_EQ(test::PixelAt(rig.slots.current.left, 0, 0), 0xFF0000u);  // still the old pair
+
+    now += 500;
+    rig.hub.OnTimer(kTimerTransition, now);
+    EXPECT_EQ(rig.hub.transition().last_step(), 50);
+    Surface surface = Surface::Create(64, 48);
+    rig.hub.Paint(surface);  // the dissolve's frame pair, half way
+    EXPECT_EQ(surface.At(16, 24), 0x7F007Fu);
+    rig.slots.next.left.Reset();  // the slide show timer does not step meanwhile
+    rig.shell.posted.clear();
+    rig.hub.OnTimer(kTimerSlideShow, now);
+    EXPECT_TRUE(rig.shell.posted.empty());
+
+    now += 600;
+    rig.slots.next.left = test::MakeImage(40, 30, [](int, int) { return 0x0000FFu; });
+    rig.hub.OnTimer(kTimerTransition, now);
+    EXPECT_EQ(rig.view.transition_running, 0);
+    EXPECT_EQ(rig.shell.timers_killed.back(), kTimerTransition);
+    EXPECT_EQ(test::PixelAt(rig.slots.current.left, 0, 0), 0x0000FFu);
+    EXPECT_FALSE(rig.slots.next.left);
+    EXPECT_EQ(rig.hub.transition().images_held(), 0u);
+  }
+}
+
+TEST(CommandHubTransition, EndingHandsOverAndAbandoningKeepsTheOldPair) {
+  for (bool end : {true, false}) {
+    SCOPED_TRACE(end ? "end" : "abandon");
+    Rig rig;
+    int64_t now = 0;
+    rig.hub.UseTransitionSources([&now] { return now; }, [] { return 3; });
+    rig.view.transition_type = 6;
+    rig.GivePair();
+    rig.slots.next.left = test::MakeImage(40, 30, [](int, int) { return 0x0000FFu; });
+    rig.slots.next.right = test::MakeImage(40, 30, [](int, int) { return 0x0000FFu; });
+    rig.hub.ShowNextPictures(true);
+    now = 200;
+    rig.hub.OnTimer(kTimerTransition, now);
+    ASSERT_EQ(rig.view.transition_running, 1);
+    if (end) {
+      rig.hub.EndTransition();
+      EXPECT_EQ(test::PixelAt(rig.slots.current.left, 0, 0), 0x0000FFu);
+    } else {
+      rig.hub.AbandonTransition();
+      EXPECT_EQ(test::PixelAt(rig.slots.current.left, 0, 0), 0xFF0000u);
+    }
+    EXPECT_EQ(rig.view.transition_running, 0);
+    EXPECT_EQ(rig.shell.timers_killed.back(), kTimerTransition);
+    EXPECT_EQ(rig.hub.transition().images_held(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace tavora

@@ -1,9 +1,13 @@
 // Stepping through folders and pairs on real temporary folders, with the hub and a recording
 // shell standing in for the window.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,7 @@ struct Rig {
   Rig()
       : hub(view, picture, slots, presentation, shell, nullptr),
         nav(view, picture, slots, hub, shell, store, recent, Services()) {
+    view.transition_type = 0;  // steps show their picture at once; transitions are the hub's
     nav.ConnectTo(hub);
   }
 
@@ -46,7 +51,7 @@ struct Rig {
       movies.push_back(l + "|" + r);
       return true;
     };
-    s.screen = [] { return ScreenSize{64, 48}; };
+    s.screen = [this] { return screen; };
     return s;
   }
 
@@ -73,6 +78,7 @@ struct Rig {
   std::deque<std::optional<ChosenFile>> answers;
   std::vector<Ask> asked;
   std::vector<std::string> movies;
+  ScreenSize screen{64, 48};
 };
 
 TEST(NavigationNames, HelpersFollowTheirRules) {
@@ -403,6 +409,210 @@ TEST(NavigationFolderWatch, ShowsTheNewMultiPictureFileOnTheNextTick) {
 
   rig.hub.Dispatch(4046);
   EXPECT_EQ(rig.shell.timers_killed.back(), kTimerEyeFi);
+}
+
+// ---- The next picture prepared in the background ----
+
+// A small JPEG of busy, seeded content, with a comment segment when one is given (the comment
+// band is then drawn into the prepared views).
+std::vector<uint8_t> JpegBytes(int width, int height, int seed, const std::string& comment) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &length);
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  if (!comment.empty())
+    jpeg_write_marker(&cinfo, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()),
+                      unsigned(comment.size()));
+  std::vector<JSAMPLE> row(size_t(width) * 3);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int y = int(cinfo.next_scanline);
+    for (int x = 0; x < 3 * width; ++x) row[size_t(x)] = JSAMPLE((x * 7 + y * 13) * seed);
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> bytes(buffer, buffer + length);
+  std::free(buffer);
+  return bytes;
+}
+void WriteJpeg(const TempDir& dir, const std::string& name, int width, int height, int seed,
+               const std::string& comment = {}) {
+  dir.Write(name, JpegBytes(width, height, seed, comment));
+}
+
+std::vector<uint8_t> Bytes(const Image& image) {
+  return image ? std::vector<uint8_t>(image.header(), image.header() + image.block_size())
+               : std::vector<uint8_t>();
+}
+
+// Whatever the next picture leaves behind, compared between a navigator that prepared it in the
+// background and one that prepared it on the spot.
+void ExpectSameOutcome(const Rig& ahead, const Rig& on_the_spot) {
+  EXPECT_EQ(Bytes(ahead.slots.current.left), Bytes(on_the_spot.slots.current.left));
+  EXPECT_EQ(Bytes(ahead.slots.current.right), Bytes(on_the_spot.slots.current.right));
+  EXPECT_EQ(ahead.shell.titles, on_the_spot.shell.titles);
+  EXPECT_EQ(ahead.picture.comment, on_the_spot.picture.comment);
+  EXPECT_EQ(ahead.picture.left_name, on_the_spot.picture.left_name);
+  EXPECT_EQ(ahead.picture.right_name, on_the_spot.picture.right_name);
+  EXPECT_EQ(ahead.picture.source, on_the_spot.picture.source);
+  EXPECT_EQ(ahead.picture.parallax_x, on_the_spot.picture.parallax_x);
+  EXPECT_EQ(ahead.view.zoom, on_the_spot.view.zoom);
+  EXPECT_EQ(ahead.view.fit, on_the_spot.view.fit);
+  EXPECT_EQ(ahead.shell.boxes.size(), on_the_spot.shell.boxes.size());
+}
+
+// Four pictures of different sizes and content, two with a comment.
+void WriteFourJpegs(const TempDir& dir) {
+  WriteJpeg(dir, "a.jpg", 40, 16, 1, "first");
+  WriteJpeg(dir, "b.jpg", 32, 20, 2);
+  WriteJpeg(dir, "c.jpg", 48, 12, 3, "third");
+  WriteJpeg(dir, "d.jpg", 24, 24, 4);
+}
+
+TEST(NavigationPrefetch, ShowsWhatPreparingOnTheSpotShows) {
+  enum class Open { kSingle, kPairOneFolder, kPairTwoFolders };
+  struct Case {
+    const char* name;
+    Open open;
+    int panorama_scroll, comment_on;
+  } cases[] = {
+      {"single", Open::kSingle, 0, 1},
+      {"single, panorama", Open::kSingle, 1, 1},
+      {"pair in one folder", Open::kPairOneFolder, 0, 1},
+      {"pair in one folder, no comments", Open::kPairOneFolder, 0, 0},
+      {"pair from two folders, panorama", Open::kPairTwoFolders, 2, 1},
+  };
+  TempDir dir, right_dir;
+  WriteFourJpegs(dir);
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) WriteJpeg(right_dir, n, 30, 18, 5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig ahead, on_the_spot;
+    on_the_spot.nav.set_prefetch(false);
+    for (Rig* rig : {&ahead, &on_the_spot}) {
+      rig->view.panorama_scroll = c.panorama_scroll;
+      rig->view.comment_on = c.comment_on;
+      rig->view.comment_size = 25;
+      rig->view.floating_offset = 10;
+      if (c.open == Open::kSingle) {
+        rig->nav.current_file = dir.File("a.jpg");
+        rig->hub.Dispatch(4003);
+      } else {
+        rig->nav.left_file = dir.File("a.jpg");
+        rig->nav.right_file = (c.open == Open::kPairOneFolder ? dir : right_dir).File("b.jpg");
+        rig->hub.Dispatch(4005);
+      }
+    }
+    ExpectSameOutcome(ahead, on_the_spot);
+    int forward = 0;
+    for (int command : {4007, 4007, 4007, 4008, 4007, 4007, 4007}) {
+      SCOPED_TRACE(testing::Message() << "after " << command << " at " << ahead.nav.left_file);
+      // The user looks at the picture until the next one is ready; taken before then, a job
+      // still queued behind a dropped one would be prepared again on the spot.
+      ahead.nav.prefetcher().WaitUntilIdle();
+      for (Rig* rig : {&ahead, &on_the_spot}) {
+        // Zooming meanwhile: only a panorama's preparation resets it.
+        rig->view.zoom = 37;
+        rig->view.fit = 0;
+        rig->hub.Dispatch(command);
+      }
+      forward += command == 4007;
+      ExpectSameOutcome(ahead, on_the_spot);
+      ASSERT_TRUE(ahead.slots.current.left);
+    }
+    EXPECT_EQ(ahead.nav.prefetcher().taken(), forward);
+    EXPECT_EQ(on_the_spot.nav.prefetcher().taken(), 0);
+  }
+}
+
+// What changes between the background preparation and "next" makes it prepare again, and the
+// change shows.
+TEST(NavigationPrefetch, ChangesMadeMeanwhileAreHonoured) {
+  struct Case {
+    const char* name;
+    std::function<void(Rig&, const TempDir&)> change;
+  } cases[] = {
+      {"floating offset", [](Rig& r, const TempDir&) { r.view.floating_offset = 20; }},
+      {"comment off", [](Rig& r, const TempDir&) { r.view.comment_on = 0; }},
+      {"comment size", [](Rig& r, const TempDir&) { r.view.comment_size = 40; }},
+      {"panorama", [](Rig& r, const TempDir&) { r.view.panorama_scroll = 1; }},
+      {"screen", [](Rig& r, const TempDir&) { r.screen = ScreenSize{80, 30}; }},
+      // In place with another size; replaced by a file of the same size (only the inode tells).
+      {"file rewritten",
+       [](Rig&, const TempDir& d) { WriteJpeg(d, "c.jpg", 20, 30, 6, "rewritten"); }},
+      {"file replaced",
+       [](Rig&, const TempDir& d) {
+         // Black, so smaller; padded after its end marker to the old size.
+         std::vector<uint8_t> bytes = JpegBytes(48, 12, 0, "third");
+         const size_t old_size = size_t(std::filesystem::file_size(d.File("c.jpg")));
+         ASSERT_LT(bytes.size(), old_size);
+         bytes.resize(old_size, 0);
+         d.Write("c.new", bytes);
+         // As a copy that keeps the times would leave it.
+         std::filesystem::last_write_time(d.File("c.new"),
+                                          std::filesystem::last_write_time(d.File("c.jpg")));
+         std::filesystem::rename(d.File("c.new"), d.File("c.jpg"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFourJpegs(dir);
+    Rig ahead, on_the_spot, unchanged;
+    on_the_spot.nav.set_prefetch(false);
+    for (Rig* rig : {&ahead, &on_the_spot, &unchanged}) {
+      rig->view.comment_size = 25;
+      rig->nav.current_file = dir.File("b.jpg");
+      rig->hub.Dispatch(4003);
+    }
+    unchanged.hub.Dispatch(4007);  // c.jpg as it was: the change must make a difference
+    // The job for c.jpg has read the file and finished before anything changes.
+    ahead.nav.prefetcher().WaitUntilIdle();
+    c.change(ahead, dir);
+    if (std::string_view(c.name).substr(0, 4) != "file") c.change(on_the_spot, dir);
+    for (Rig* rig : {&ahead, &on_the_spot}) rig->hub.Dispatch(4007);
+    EXPECT_EQ(ahead.nav.prefetcher().taken(), 0);
+    ExpectSameOutcome(ahead, on_the_spot);
+    EXPECT_NE(Bytes(ahead.slots.current.left), Bytes(unchanged.slots.current.left));
+  }
+}
+
+// Only "next" takes the job; previous and reload prepare on the spot, even for the same file.
+TEST(NavigationPrefetch, OnlyNextTakesTheJob) {
+  TempDir dir;
+  WritePicture(dir, "a.jpg", 0xFF0000);
+  WritePicture(dir, "b.jpg", 0x00FF00);
+  Rig rig;
+  rig.nav.current_file = dir.File("a.jpg");
+  rig.hub.Dispatch(4003);
+  struct Step {
+    int command;
+    uint32_t shown;
+    int taken;
+  } steps[] = {
+      {4029, 0xFF0000, 0},  // reload
+      {4008, 0x00FF00, 0},  // previous wraps onto b.jpg, the file the job prepared
+      {4007, 0xFF0000, 1},
+      {4007, 0x00FF00, 2},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.command);
+    rig.nav.prefetcher().WaitUntilIdle();
+    rig.hub.Dispatch(s.command);
+    EXPECT_EQ(rig.Shown(0), s.shown);
+    EXPECT_EQ(rig.nav.prefetcher().taken(), s.taken);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,174 @@
+// "Next" from the user's key to the picture composed for a 1920x1080 screen: a folder of
+// 6000x2000 side-by-side JPEGs stepped through, preparing each picture on the spot, and with
+// the next one prepared in the background while the user looks at the current one.
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/command_hub.h"
+#include "app/navigation.h"
+#include "platform/settings.h"
+#include "platform/shell.h"
+#include "platform/surface.h"
+
+namespace tavora {
+namespace {
+
+constexpr int kPictures = 4;
+constexpr ScreenSize kScreen{1920, 1080};
+
+// Gradients, broad waves and fine noise, different for each seed: photo-like enough that the
+// decoder does the work a real picture takes.
+std::vector<uint8_t> PhotoLikeJpeg(int width, int height, int seed) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &length);
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<float> wave_x(size_t(width) * 3);
+  for (int x = 0; x < width; ++x)
+    for (int c = 0; c < 3; ++c)
+      wave_x[size_t(x) * 3 + c] = 60.0f * std::sin(float(x) / (170.0f + 60.0f * c) + c + seed);
+  std::vector<JSAMPLE> row(size_t(width) * 3);
+  uint32_t noise = 12345u + uint32_t(seed);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int y = int(cinfo.next_scanline);
+    for (int c = 0; c < 3; ++c) {
+      const float wave_y = 50.0f * std::cos(float(y) / (230.0f - 50.0f * c) + 2 * c + seed);
+      for (int x = 0; x < width; ++x) {
+        noise = noise * 1664525u + 1013904223u;
+        const float ramp = 255.0f * float(x + (c + 1) * y) / float(width + 3 * height);
+        const float v = 0.5f * ramp + 64.0f + wave_x[size_t(x) * 3 + c] + wave_y +
+                        float(int(noise >> 28) - 8);
+        row[size_t(x) * 3 + c] = JSAMPLE(std::clamp(v, 0.0f, 255.0f));
+      }
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<uint8_t> out(buffer, buffer + length);
+  std::free(buffer);
+  jpeg_destroy_compress(&cinfo);
+  return out;
+}
+
+// The pictures, written once for every benchmark and removed at exit.
+class PictureFolder {
+ public:
+  PictureFolder()
+      : path_((std::filesystem::temp_directory_path() /
+               ("tavora-bench-navigation-" + std::to_string(getpid())))
+                  .string()) {
+    std::filesystem::create_directories(path_);
+    for (int i = 0; i < kPictures; ++i) {
+      const std::vector<uint8_t> bytes = PhotoLikeJpeg(6000, 2000, i);
+      if (FILE* f = std::fopen(File(i).c_str(), "wb")) {
+        ok_ = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && ok_;
+        ok_ = std::fclose(f) == 0 && ok_;
+      } else {
+        ok_ = false;
+      }
+    }
+  }
+  ~PictureFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string File(int i) const { return path_ + "/" + std::to_string(i) + ".jpg"; }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string path_;
+  bool ok_ = true;
+};
+
+const PictureFolder& Pictures() {
+  static const PictureFolder folder;
+  return folder;
+}
+
+class QuietShell : public Shell {
+ public:
+  void MessageBox(std::string_view, std::string_view, MessageIcon) override { ++messages; }
+  int messages = 0;
+};
+
+// method: the stereo code (0 side by side, 15 Dubois anaglyph).
+void NextPicture(benchmark::State& state, int method, bool prefetch) {
+  const PictureFolder& folder = Pictures();
+  if (!folder.ok()) {
+    state.SkipWithError("cannot write the pictures");
+    return;
+  }
+  ViewState view;
+  PictureState picture;
+  ImageSlots slots;
+  Presentation presentation;
+  QuietShell shell;
+  MemorySettingsStore store;
+  RecentFiles recent;
+  CommandHub hub(view, picture, slots, presentation, shell, nullptr);
+  NavigationServices services;
+  services.screen = [] { return kScreen; };
+  Navigator nav(view, picture, slots, hub, shell, store, recent, std::move(services));
+  nav.ConnectTo(hub);
+  nav.set_prefetch(prefetch);
+  hub.SetStereoMethod(method);
+  Surface target = Surface::Create(kScreen.width, kScreen.height);
+
+  nav.current_file = folder.File(0);
+  hub.Dispatch(kCmdOpenStereoFile);
+  hub.Paint(target);
+  if (!slots.current.left || shell.messages != 0) {
+    state.SkipWithError("the first picture was not shown");
+    return;
+  }
+
+  for (auto _ : state) {
+    // The user looks at the picture until the next one is ready in the background.
+    nav.prefetcher().WaitUntilIdle();
+    const auto start = std::chrono::steady_clock::now();
+    hub.Dispatch(kCmdNext);
+    hub.Paint(target);
+    benchmark::DoNotOptimize(target.bits());
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  // Every step should have used the background result when it was on.
+  state.counters["prefetched"] =
+      state.iterations() ? double(nav.prefetcher().taken()) / double(state.iterations()) : 0.0;
+}
+
+BENCHMARK_CAPTURE(NextPicture, side_by_side_on_the_spot, 0, false)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(NextPicture, side_by_side_prefetched, 0, true)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(NextPicture, dubois_on_the_spot, 15, false)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(NextPicture, dubois_prefetched, 15, true)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
+}  // namespace tavora
+
+BENCHMARK_MAIN();
