@@ -345,11 +345,15 @@ void CommandHub::ToggleSlideShow() {
   ShowTitles();
   if (view_.slide_show_on) {
     shell_.PostCommand(kCmdNext);
-    // A zero interval would make the timer fire without pause; a tenth of a second is the least.
-    shell_.StartTimer(kTimerSlideShow, std::max(view_.slide_show_interval, 1) * 100);
+    StartSlideShowTimer();
   } else {
     shell_.KillTimer(kTimerSlideShow);
   }
+}
+
+void CommandHub::StartSlideShowTimer() {
+  // A zero interval would make the timer fire without pause; a tenth of a second is the least.
+  shell_.StartTimer(kTimerSlideShow, std::max(view_.slide_show_interval, 1) * 100);
 }
 
 void CommandHub::StopSlideShow() {
@@ -361,7 +365,7 @@ void CommandHub::StopSlideShow() {
 void CommandHub::MovieEndedInSlideShow() {
   if (!view_.slide_show_on) return;
   shell_.PostCommand(kCmdNext);
-  shell_.StartTimer(kTimerSlideShow, std::max(view_.slide_show_interval, 1) * 100);
+  StartSlideShowTimer();
 }
 
 void CommandHub::SetTitle(std::string title) {

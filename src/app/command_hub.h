@@ -133,6 +133,8 @@ class CommandHub {
   const Transition& transition() const { return *transition_; }
   // Ends a running slide show and shows the title without its suffix.
   void StopSlideShow();
+  // (Re)starts the slide show's timer with the current interval.
+  void StartSlideShowTimer();
 
   // Asks for the current view to be drawn again; a still panorama starts scrolling from its start.
   void Redraw();

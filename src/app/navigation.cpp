@@ -172,6 +172,8 @@ void Navigator::ConnectTo(CommandHub& hub) {
   hub.Connect(4003, [this] { OpenStereoFile(); });
   hub.Connect(4004, [this] { AskLeftFile(); });
   hub.Connect(4005, [this] { OpenPair(); });
+  hub.Connect(4012, [this] { AskList(); });
+  hub.Connect(4013, [this] { OpenList(); });
   hub.Connect(4007, [this] { Step(true); });
   hub.Connect(4008, [this] { Step(false); });
   hub.Connect(4029, [this] { Reload(); });
@@ -202,7 +204,10 @@ void Navigator::CommonStart(bool close_music) {
   hub_.StopSlideShow();
   hub_.EndTransition();
   prefetcher_.Cancel();
-  if (close_music && services_.close_music) services_.close_music();
+  if (close_music && music_open_) {
+    if (services_.close_music) services_.close_music();
+    music_open_ = false;
+  }
   if (view_.movie_shown && services_.close_movie) services_.close_movie();
   slots_ = ImageSlots{};
   view_.movie_shown = 0;
@@ -277,6 +282,7 @@ void Navigator::OpenStereoFile() {
   CommonStart(true);
   open_folder_ = FolderOf(file);
   mode_ = NavigationMode::kSingle;
+  EndListMode();
   const Loaded loaded = LoadSingle(file);
   if (loaded == Loaded::kNothing) return;
   if (loaded == Loaded::kPicture) ShowNextNow();
@@ -339,6 +345,7 @@ void Navigator::OpenPair() {
   const std::string left = left_file, right = right_file;
   CommonStart(false);  // the music of a list plays on
   mode_ = NavigationMode::kPair;
+  EndListMode();
   open_folder_ = left_folder_ = FolderOf(left);
   right_folder_ = FolderOf(right);
   const int kind = ScanKindFor(filter);
@@ -417,7 +424,7 @@ bool PrefetchableNames(const std::string& left, const std::string& right) {
 }  // namespace
 
 void Navigator::PrefetchNext() {
-  if (!prefetch_on_ || mode_ == NavigationMode::kNone || pictures_.empty()) return;
+  if (!prefetch_on_ || list_mode_ || mode_ == NavigationMode::kNone || pictures_.empty()) return;
   const StepPlan plan = PlanStep(true);
   if (plan.exit || plan.left.empty() || !PrefetchableNames(plan.left, plan.right)) {
     prefetcher_.Cancel();
@@ -433,7 +440,7 @@ bool Navigator::TakePrefetched(const std::string& left, const std::string& right
 
 void Navigator::Step(bool forward) {
   const int count = int(pictures_.size());
-  if (mode_ == NavigationMode::kNone || count == 0) return;
+  if (list_mode_ ? list_count_ == 0 : (mode_ == NavigationMode::kNone || count == 0)) return;
   hub_.AbandonTransition();
   if (view_.movie_shown && services_.close_movie) services_.close_movie();
   FreeNextAndWorking();
@@ -441,6 +448,16 @@ void Navigator::Step(bool forward) {
   view_.geometry_changed = 1;
   picture_.comment.clear();
 
+  if (list_mode_) {
+    int& at = hub_.sequence().index;
+    if (forward && at + 1 >= list_count_ && repeat == 0) {
+      shell_.PostCommand(kCmdExit);
+      return;
+    }
+    at = Wrap(forward ? at + 1 : at - 1, list_count_);
+    ShowListEntry(false, forward);
+    return;
+  }
   const StepPlan plan = PlanStep(forward);
   if (plan.exit) {
     shell_.PostCommand(kCmdExit);
@@ -485,6 +502,17 @@ void Navigator::Step(bool forward) {
 // The shown names again. Taking them from the list position instead could show another file:
 // a pair in one folder that is not consecutive, or a file the chosen filter left out of the list.
 void Navigator::Reload() {
+  if (list_mode_) {
+    if (list_count_ == 0) return;
+    hub_.EndTransition();
+    if (view_.movie_shown && services_.close_movie) services_.close_movie();
+    FreeNextAndWorking();
+    view_.movie_shown = 0;
+    view_.geometry_changed = 1;
+    picture_.comment.clear();
+    ShowListEntry(true, false);
+    return;
+  }
   if (mode_ == NavigationMode::kNone || left_file.empty()) return;
   hub_.EndTransition();
   prefetcher_.Cancel();
@@ -509,6 +537,107 @@ void Navigator::Reload() {
     ShowNextNow();
     // A reload follows changed settings, which a job started earlier no longer matches.
     PrefetchNext();
+  }
+}
+
+// ---- Slide show lists ----
+
+void Navigator::EndListMode() {
+  // Repeat 0 belongs to the list that asked for it; a folder opened afterwards wraps again.
+  if (list_mode_) repeat = 1;
+  list_mode_ = false;
+}
+
+void Navigator::AskList() {
+  if (!services_.ask_file) return;
+  const std::optional<ChosenFile> chosen =
+      services_.ask_file(OpenDialogKind::kList, StringText(53), open_folder_);
+  if (!chosen) return;
+  current_file = chosen->path;
+  OpenList();
+}
+
+void Navigator::OpenList() {
+  if (current_file.empty()) return;
+  current_file = Absolute(current_file);
+  CommonStart(true);
+  ListSettings list;
+  if (!ReadListHeader(&shell_, current_file, list)) return;
+  ApplyListSettings(list, view_, repeat, movie_bgm_stop_);
+  view_.geometry_changed = 1;
+  open_folder_ = FolderOf(current_file);
+  if (list.entry_count < 1) return;
+  if (!list.music.empty() && services_.open_music) music_open_ = services_.open_music(list.music);
+  list_mode_ = true;
+  list_count_ = list.entry_count;
+  hub_.sequence() = SequencePosition{list_count_, 0};
+  entry_ = ListEntry{};
+  if (view_.full_screen && services_.move_to_full_screen) services_.move_to_full_screen();
+  ShowListEntry(true, false);
+  if (view_.slide_show_on) {
+    hub_.StartSlideShowTimer();
+    hub_.SetTitle(hub_.current_title());  // with the show's suffix
+  }
+}
+
+void Navigator::MusicForMovie(bool movie) {
+  if (movie_bgm_stop_ != 1 || !music_open_) return;
+  if (movie && services_.pause_music) services_.pause_music();
+  if (!movie && services_.resume_music) services_.resume_music();
+}
+
+void Navigator::ShowListEntry(bool opening, bool forward) {
+  const int index = hub_.sequence().index;
+  ReadListEntry(&shell_, current_file, index, entry_);  // on failure the last entry stays
+  const ListEntry entry = entry_;
+  ApplyEntryView(entry, view_);
+  if (entry.interval > 0 && view_.slide_show_on) {
+    view_.slide_show_interval = entry.interval;
+    hub_.StartSlideShowTimer();
+  }
+  picture_.comment.clear();
+  picture_.SetComment(entry.comment);
+
+  Loaded loaded = Loaded::kNothing;
+  std::string title;
+  if (entry.kind >= 30) {
+    slots_.current = ImagePair{};
+    const bool movie = PictureTypeMatches(entry.left, kMovies) == 1;
+    MusicForMovie(movie);
+    if (services_.show_360) {
+      services_.show_360(entry.left, entry.kind - 30, entry.swap);
+    } else {
+      shell_.MessageBox("The 360-degree viewer is not part of this build of Tavora yet.",
+                        entry.left, MessageIcon::kWarning);
+    }
+    left_file = entry.left;
+    right_file.clear();
+    title = CommandHub::SingleTitle(entry.left, index, list_count_);
+  } else if (entry.kind == 11) {
+    const bool movies = PictureTypeMatches(entry.left, kMovies) == 1 &&
+                        PictureTypeMatches(entry.right, kMovies) == 1;
+    MusicForMovie(movies);
+    loaded = LoadPair(entry.left, entry.right);
+    if (loaded == Loaded::kNothing) return;
+    left_file = entry.left;
+    right_file = entry.right;
+    title = CommandHub::PairTitle(entry.left, entry.right, index, list_count_,
+                                  loaded != Loaded::kMixed);
+  } else {
+    MusicForMovie(PictureTypeMatches(entry.left, kMovies) == 1);
+    loaded = LoadSingle(entry.left);
+    if (loaded == Loaded::kNothing) return;
+    left_file = entry.left;
+    right_file.clear();
+    title = CommandHub::SingleTitle(entry.left, index, list_count_);
+  }
+  hub_.SetTitle(std::move(title));
+  view_.picture_shown = 1;
+  if (loaded != Loaded::kPicture) return;
+  if (opening) {
+    ShowNextNow();
+  } else {
+    hub_.ShowNextPictures(forward);
   }
 }
 

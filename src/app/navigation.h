@@ -17,6 +17,7 @@
 #include "image/picture_loader.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
+#include "slideshow/slide_list.h"
 #include "state/view_state.h"
 
 namespace tavora {
@@ -82,8 +83,15 @@ struct NavigationServices {
   std::function<void()> close_movie;
   // Moves the window onto the full-screen rectangle (called only while full screen is on).
   std::function<void()> move_to_full_screen;
-  // Opening a stereo file ends a slide show's background music.
+  // A slide show list's background music: started when the list opens (false when it cannot be
+  // played), paused for movie entries and resumed for stills when the list asks for it, ended
+  // when another file or list opens.
+  std::function<bool(const std::string& file)> open_music;
+  std::function<void()> pause_music;
+  std::function<void()> resume_music;
   std::function<void()> close_music;
+  // A list entry for the 360 viewer: the file, the viewer mode (0-9) and the swap value.
+  std::function<void(const std::string& file, int mode, int swap)> show_360;
   // The primary screen's size: the box pictures are prepared for.
   std::function<ScreenSize()> screen;
 };
@@ -108,6 +116,10 @@ class Navigator {
   void AskLeftFile();
   // 4005: opens the left and right file names as a pair.
   void OpenPair();
+  // 4012: asks for a slide show list, then opens it.
+  void AskList();
+  // 4013: opens the current file name as a slide show list.
+  void OpenList();
   // 4007 (forward) and 4008.
   void Step(bool forward);
   // 4029: the shown picture again, no transition.
@@ -126,6 +138,9 @@ class Navigator {
   OpenFilter filter = OpenFilter::kStereo;
 
   NavigationMode mode() const { return mode_; }
+  bool list_mode() const { return list_mode_; }
+  // 1 when the list asks for the music to pause while a movie entry is shown.
+  int movie_bgm_stop() const { return movie_bgm_stop_; }
   const std::string& open_folder() const { return open_folder_; }
   const std::string& right_folder() const { return right_folder_; }
   const std::vector<std::string>& pictures() const { return pictures_; }
@@ -183,7 +198,18 @@ class Navigator {
   RecentFiles& recent_;
   NavigationServices services_;
 
+  // Shows the list entry at the index: at once when the list opens, else through the hub as a
+  // step does.
+  void ShowListEntry(bool opening, bool forward);
+  void MusicForMovie(bool movie);
+  void EndListMode();
+
   NavigationMode mode_ = NavigationMode::kNone;
+  bool list_mode_ = false;
+  int list_count_ = 0;
+  int movie_bgm_stop_ = 0;
+  bool music_open_ = false;
+  ListEntry entry_;  // the last entry read: a line that cannot be read shows it again
   std::string open_folder_, left_folder_, right_folder_;
   std::vector<std::string> pictures_, right_pictures_;
   int right_index_ = 0;

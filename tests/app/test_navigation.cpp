@@ -52,6 +52,13 @@ struct Rig {
       return true;
     };
     s.screen = [this] { return screen; };
+    s.open_music = [this](const std::string& file) {
+      music.push_back("open " + file);
+      return true;
+    };
+    s.pause_music = [this] { music.push_back("pause"); };
+    s.resume_music = [this] { music.push_back("resume"); };
+    s.close_music = [this] { music.push_back("close"); };
     return s;
   }
 
@@ -78,6 +85,7 @@ struct Rig {
   std::deque<std::optional<ChosenFile>> answers;
   std::vector<Ask> asked;
   std::vector<std::string> movies;
+  std::vector<std::string> music;
   ScreenSize screen{64, 48};
 };
 
@@ -613,6 +621,78 @@ TEST(NavigationPrefetch, OnlyNextTakesTheJob) {
     EXPECT_EQ(rig.Shown(0), s.shown);
     EXPECT_EQ(rig.nav.prefetcher().taken(), s.taken);
   }
+}
+
+// A list made on Windows: settings for the whole show, then entries with their own intervals,
+// comments and kinds.
+TEST(NavigationList, ShowsEntriesWithTheirSettingsAndEndsWithoutRepeat) {
+  TempDir dir;
+  WritePicture(dir, "s.jps", 0xFF0000);
+  WritePicture(dir, "l.jpg", 0x00FF00);
+  WritePicture(dir, "r.jpg", 0x0000FF);
+  WriteBytes(dir, "m.mp4", 10);
+  const std::string list =
+      "SlideShowList;;\t//list\r\n"
+      "BGMusic;tune.ogg;;\r\n"
+      "MovieBGMStop;1;;\r\n"
+      "Repeat;0;;\r\n"
+      "SlideShow;1;;\r\n"
+      "StereoType;9;;\r\n"
+      "11;0;0;0;0;s.jps;first one;;\r\n"
+      "21;50;0;0;0;l.jpg;r.jpg;;\r\n"
+      "1;0;0;m.mp4;;\r\n";
+  dir.Write("show.txt", std::vector<uint8_t>(list.begin(), list.end()));
+  Rig rig;
+  rig.nav.current_file = dir.File("show.txt");
+  ASSERT_TRUE(rig.hub.Dispatch(4013));
+  EXPECT_TRUE(rig.nav.list_mode());
+  EXPECT_EQ(rig.view.stereo_type, 9);
+  EXPECT_EQ(rig.picture.comment, "first one");
+  EXPECT_EQ(rig.Shown(0), 0xFF0000u);
+  EXPECT_EQ(rig.shell.titles.back(),
+            "(" + dir.File("s.jps") + ") 1/3  Slide show interval 3.0 S.");
+  EXPECT_EQ(rig.shell.timers_started.back().id, kTimerSlideShow);
+  EXPECT_EQ(rig.shell.timers_started.back().period_ms, 3000);
+  EXPECT_EQ(rig.music, (std::vector<std::string>{"open " + dir.File("tune.ogg"), "resume"}));
+
+  rig.hub.Dispatch(4007);  // a pair with its own interval
+  EXPECT_EQ(rig.shell.titles.back(), "Left(" + dir.File("l.jpg") + ") Right(" + dir.File("r.jpg") +
+                                         ") 2/3  Slide show interval 5.0 S.");
+  EXPECT_EQ(rig.shell.timers_started.back().period_ms, 5000);
+  EXPECT_EQ(rig.Shown(1), 0x0000FFu);
+  EXPECT_EQ(rig.picture.comment, "");
+
+  rig.hub.Dispatch(4029);  // reload reads the entry again
+  EXPECT_EQ(rig.Shown(1), 0x0000FFu);
+
+  rig.hub.Dispatch(4007);  // a movie: the music pauses for it
+  EXPECT_EQ(rig.movies, std::vector<std::string>{dir.File("m.mp4") + "|"});
+  EXPECT_EQ(rig.music.back(), "pause");
+  rig.shell.posted.clear();
+  rig.hub.Dispatch(4007);  // past the last entry without repeat: the program ends
+  EXPECT_EQ(rig.shell.posted, std::vector<int>{kCmdExit});
+  rig.hub.Dispatch(4008);
+  EXPECT_EQ(rig.music.back(), "resume");
+  EXPECT_EQ(rig.Shown(0), 0x00FF00u);
+
+  // Another file ends the list, its music and its no-repeat rule.
+  rig.nav.current_file = dir.File("s.jps");
+  rig.hub.Dispatch(4003);
+  EXPECT_FALSE(rig.nav.list_mode());
+  EXPECT_EQ(rig.music.back(), "close");
+  EXPECT_EQ(rig.nav.repeat, 1);
+}
+
+TEST(NavigationList, AListThatCannotBeReadSaysSoAndShowsNothing) {
+  TempDir dir;
+  Rig rig;
+  rig.nav.current_file = dir.File("missing.txt");
+  rig.hub.Dispatch(4013);
+  ASSERT_EQ(rig.shell.boxes.size(), 1u);
+  EXPECT_EQ(rig.shell.boxes[0].text, "Cannot open Image file list !");
+  EXPECT_EQ(rig.shell.boxes[0].caption, "Error");
+  EXPECT_FALSE(rig.nav.list_mode());
+  EXPECT_FALSE(rig.slots.current.left);
 }
 
 }  // namespace
