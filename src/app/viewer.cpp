@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <initializer_list>
@@ -107,6 +108,10 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
   };
   services.screen = &Viewer::PrimaryScreenSize;
   services.move_to_full_screen = [viewer] { viewer->MoveToFullScreen(); };
+  services.open_music = [viewer](const std::string& file) { return viewer->music.Open(file); };
+  services.pause_music = [viewer] { viewer->music.Pause(); };
+  services.resume_music = [viewer] { viewer->music.Resume(); };
+  services.close_music = [viewer] { viewer->music.Close(); };
   v->nav = std::make_unique<Navigator>(v->view, v->picture, v->images, *v->hub, v->shell, v->store,
                                        v->recent, std::move(services));
   v->nav->set_open_folder(v->prefs.open_folder);
@@ -125,6 +130,8 @@ void StartViewer(Viewer& v, const StartupOpen& open) {
 
 int RunViewer(int argc, char** argv) {
   QApplication app(argc, argv);
+  // OpenAL, which the sound output may try, writes to the terminal when there is no device.
+  setenv("ALSOFT_LOGLEVEL", "0", 0);
   // Movies and music need the media framework; without it the program cannot do its job.
   GError* error = nullptr;
   if (!gst_init_check(nullptr, nullptr, &error)) {

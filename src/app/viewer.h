@@ -30,6 +30,7 @@
 #include "app/main_window.h"
 #include "app/monitor_dialog.h"
 #include "app/monitors.h"
+#include "app/music.h"
 #include "app/navigation.h"
 #include "app/settings_values.h"
 #include "app/startup.h"
@@ -140,6 +141,7 @@ struct Viewer {
   ControlPanelHooks control_panel;
   std::unique_ptr<CommandHub> hub;
   std::unique_ptr<Navigator> nav;
+  BackgroundMusic music;
   std::unique_ptr<MainWindow> window;
 
   // Pictures are prepared for the primary screen's size.
@@ -278,6 +280,7 @@ struct Viewer {
   // What is kept at exit: the folder last opened from and the monitors chosen for full screen.
   void Closing() {
     hub->EndTransition();
+    music.Close();
     if (!nav->open_folder().empty()) WriteOpenFolder(store, nav->open_folder());
     WriteMonitorSelection(store, monitor_selection);
   }
