@@ -30,6 +30,7 @@
 #include "app/main_window.h"
 #include "app/monitor_dialog.h"
 #include "app/monitors.h"
+#include "app/list_builder_dialog.h"
 #include "app/music.h"
 #include "app/navigation.h"
 #include "app/settings_values.h"
@@ -142,6 +143,7 @@ struct Viewer {
   std::unique_ptr<CommandHub> hub;
   std::unique_ptr<Navigator> nav;
   BackgroundMusic music;
+  ListBuilderState list_builder;  // the builder's choices, kept while the program runs
   std::unique_ptr<MainWindow> window;
 
   // Pictures are prepared for the primary screen's size.
@@ -317,6 +319,9 @@ struct Viewer {
     hub->Connect(4010, [this] { ToggleFullScreen(4010); });
     hub->Connect(2160, [this] { ToggleFullScreen(2160); });
     hub->Connect(2159, [this] { ChooseMonitors(); });
+    hub->Connect(2158, [this] {
+      RunListBuilder(window.get(), &shell, store, list_builder, nav->open_folder());
+    });
     hub->Connect(3304, [this] { OpenHelpFile(); });
     hub->Connect(2125, [] { QDesktopServices::openUrl(QUrl(Q(StringText(9)))); });
     hub->Connect(1051, [this] { ShowAvailableMemory(); });
