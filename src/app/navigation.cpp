@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -279,6 +280,7 @@ void Navigator::OpenStereoFile() {
   if (current_file.empty()) return;
   current_file = Absolute(current_file);
   const std::string file = current_file;
+  if (!ReportMissing({file})) return;
   CommonStart(true);
   open_folder_ = FolderOf(file);
   mode_ = NavigationMode::kSingle;
@@ -294,6 +296,18 @@ void Navigator::OpenStereoFile() {
   view_.picture_shown = 1;
   UpdateRecent(file, {});
   if (loaded == Loaded::kPicture) PrefetchNext();
+}
+
+// A file that is gone (a recent entry, a name on the command line) would show as a black
+// picture; say so instead and keep what is shown.
+bool Navigator::ReportMissing(std::initializer_list<std::string> files) {
+  for (const std::string& file : files) {
+    if (FileExists(file)) continue;
+    shell_.MessageBox("Cannot open \"" + file + "\": there is no such file.", StringText(54),
+                      MessageIcon::kWarning);
+    return false;
+  }
+  return true;
 }
 
 bool Navigator::ConfirmPair(const std::string& right) {
@@ -343,6 +357,7 @@ void Navigator::OpenPair() {
   left_file = Absolute(left_file);
   right_file = Absolute(right_file);
   const std::string left = left_file, right = right_file;
+  if (!ReportMissing({left, right})) return;
   CommonStart(false);  // the music of a list plays on
   mode_ = NavigationMode::kPair;
   EndListMode();

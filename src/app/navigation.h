@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -173,6 +174,8 @@ class Navigator {
   // Moves the next slots into the current ones and draws them.
   void ShowNextNow();
   bool ConfirmPair(const std::string& right);
+  // False, with a message, when one of the files does not exist.
+  bool ReportMissing(std::initializer_list<std::string> files);
 
   // Where a step would go from the current position. Step and the background preparation of
   // the next picture both go by it, so they cannot disagree.

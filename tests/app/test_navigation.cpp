@@ -695,5 +695,26 @@ TEST(NavigationList, AListThatCannotBeReadSaysSoAndShowsNothing) {
   EXPECT_FALSE(rig.slots.current.left);
 }
 
+TEST(NavigationOpen, AFileThatIsGoneIsReportedAndTheShownPictureStays) {
+  TempDir dir;
+  WritePicture(dir, "a.jps", 0xFF0000);
+  Rig rig;
+  rig.nav.current_file = dir.File("a.jps");
+  rig.hub.Dispatch(4003);
+  ASSERT_EQ(rig.Shown(0), 0xFF0000u);
+  rig.recent.pairs[1] = {dir.File("gone.jps"), "", 0};
+  rig.hub.Dispatch(2152);
+  ASSERT_EQ(rig.shell.boxes.size(), 1u);
+  EXPECT_EQ(rig.shell.boxes[0].text,
+            "Cannot open \"" + dir.File("gone.jps") + "\": there is no such file.");
+  EXPECT_EQ(rig.Shown(0), 0xFF0000u);
+  EXPECT_EQ(rig.shell.titles.back(), "(" + dir.File("a.jps") + ") 1/1  ");
+  rig.nav.left_file = dir.File("a.jps");
+  rig.nav.right_file = dir.File("gone_R.jps");
+  rig.hub.Dispatch(4005);
+  EXPECT_EQ(rig.shell.boxes.size(), 2u);
+  EXPECT_EQ(rig.Shown(0), 0xFF0000u);
+}
+
 }  // namespace
 }  // namespace tavora
