@@ -134,6 +134,8 @@ void NextPicture(benchmark::State& state, int method, bool prefetch) {
   nav.ConnectTo(hub);
   nav.set_prefetch(prefetch);
   hub.SetStereoMethod(method);
+  // What is timed is the step to the new picture itself, not a transition into it.
+  view.transition_type = 0;
   Surface target = Surface::Create(kScreen.width, kScreen.height);
 
   nav.current_file = folder.File(0);
@@ -160,13 +162,13 @@ void NextPicture(benchmark::State& state, int method, bool prefetch) {
 }
 
 BENCHMARK_CAPTURE(NextPicture, side_by_side_on_the_spot, 0, false)
-    ->Unit(benchmark::kMillisecond)->UseManualTime();
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(16);
 BENCHMARK_CAPTURE(NextPicture, side_by_side_prefetched, 0, true)
-    ->Unit(benchmark::kMillisecond)->UseManualTime();
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(16);
 BENCHMARK_CAPTURE(NextPicture, dubois_on_the_spot, 15, false)
-    ->Unit(benchmark::kMillisecond)->UseManualTime();
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(16);
 BENCHMARK_CAPTURE(NextPicture, dubois_prefetched, 15, true)
-    ->Unit(benchmark::kMillisecond)->UseManualTime();
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(16);
 
 }  // namespace
 }  // namespace tavora

@@ -69,8 +69,41 @@ inline uint8_t Y10(const uint8_t* p) {
                  kTables.fixed[T::kLumaB][p[0]]);
 }
 
-inline int32_t F(int c, uint8_t v) {
-  return kTables.fixed[c][v];
+// Dubois sums each output from six table terms. The three outputs are packed into one 64-bit
+// word, 21 bits each (red, green, blue from the low end), so a pixel takes six lookups and adds
+// instead of eighteen. Packed addition is exact: every output sum plus the clamp's bias lies in
+// [0, 2^19), the range clamp10 is indexed with, so no field borrows from or carries into its
+// neighbour once the bias is added.
+constexpr int kDuboisFieldBits = 21;
+constexpr int64_t kDuboisFieldMask = (int64_t(1) << kDuboisFieldBits) - 1;
+
+constexpr int64_t PackDubois(int64_t red, int64_t green, int64_t blue) {
+  return red + green * (int64_t(1) << kDuboisFieldBits) + blue * (int64_t(1) << (2 * kDuboisFieldBits));
+}
+
+struct DuboisPacked {
+  int64_t term[6][256];  // first eye red, green, blue; second eye red, green, blue
+};
+
+constexpr DuboisPacked BuildDuboisPacked() {
+  DuboisPacked p{};
+  const auto& f = kTables.fixed;
+  for (int v = 0; v < 256; ++v) {
+    p.term[0][v] = PackDubois(f[T::kDuboisRedAr][v], -f[T::kDuboisGreenAr][v], -f[T::kDuboisBlueAr][v]);
+    p.term[1][v] = PackDubois(f[T::kDuboisRedAg][v], -f[T::kDuboisGreenAg][v], -f[T::kDuboisBlueAg][v]);
+    p.term[2][v] = PackDubois(f[T::kDuboisRedAb][v], -f[T::kDuboisGreenAb][v], -f[T::kDuboisBlueAb][v]);
+    p.term[3][v] = PackDubois(-f[T::kDuboisRedBr][v], f[T::kDuboisGreenBr][v], -f[T::kDuboisBlueBr][v]);
+    p.term[4][v] = PackDubois(-f[T::kDuboisRedBg][v], f[T::kDuboisGreenBg][v], -f[T::kDuboisBlueBg][v]);
+    p.term[5][v] = PackDubois(-f[T::kDuboisRedBb][v], -f[T::kDuboisGreenBb][v], f[T::kDuboisBlueBb][v]);
+  }
+  return p;
+}
+
+constexpr DuboisPacked kDuboisPacked = BuildDuboisPacked();
+constexpr int64_t kDuboisBias = PackDubois(102400, 102400, 102400);
+
+inline uint8_t DuboisField(int64_t packed, int field) {
+  return uint8_t(kTables.clamp10[((packed >> (kDuboisFieldBits * field)) & kDuboisFieldMask) >> 10]);
 }
 
 // One pixel of a method: a is the first eye, b the second, out gets blue, green, red.
@@ -91,14 +124,12 @@ inline void Pixel(uint8_t* out, const uint8_t* a, const uint8_t* b) {
   } else if constexpr (kMethod == 14) {
     out[0] = b[0], out[1] = b[1], out[2] = Y8(a);
   } else if constexpr (kMethod == 15) {
-    const uint8_t ar = a[2], ag = a[1], ab = a[0], br = b[2], bg = b[1], bb = b[0];
-    out[2] = Clamp10(F(T::kDuboisRedAr, ar) + F(T::kDuboisRedAg, ag) + F(T::kDuboisRedAb, ab) -
-                     F(T::kDuboisRedBr, br) - F(T::kDuboisRedBg, bg) - F(T::kDuboisRedBb, bb));
-    out[1] =
-        Clamp10(F(T::kDuboisGreenBr, br) + F(T::kDuboisGreenBg, bg) - F(T::kDuboisGreenBb, bb) -
-                F(T::kDuboisGreenAr, ar) - F(T::kDuboisGreenAg, ag) - F(T::kDuboisGreenAb, ab));
-    out[0] = Clamp10(F(T::kDuboisBlueBb, bb) - F(T::kDuboisBlueAr, ar) - F(T::kDuboisBlueAg, ag) -
-                     F(T::kDuboisBlueAb, ab) - F(T::kDuboisBlueBr, br) - F(T::kDuboisBlueBg, bg));
+    const auto& t = kDuboisPacked.term;
+    const int64_t sum = kDuboisBias + t[0][a[2]] + t[1][a[1]] + t[2][a[0]] + t[3][b[2]] +
+                        t[4][b[1]] + t[5][b[0]];
+    out[2] = DuboisField(sum, 0);
+    out[1] = DuboisField(sum, 1);
+    out[0] = DuboisField(sum, 2);
   } else if constexpr (kMethod == 16) {
     out[0] = a[0], out[1] = b[1], out[2] = b[2];
   } else {
