@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 #include <utility>
 
@@ -16,7 +16,9 @@
 namespace tavora {
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 bool FileExists(const std::string& name) {
   struct stat st;
@@ -72,7 +74,9 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return CompareNoCase(a, b) == 0;
+}
 
 std::string FolderOf(std::string_view path) {
   const size_t slash = path.rfind('/');
@@ -104,11 +108,20 @@ std::optional<std::string> PairedName(std::string_view name) {
   std::string paired(name);
   char& letter = paired[dot - 1];
   switch (letter) {
-    case 'L': letter = 'R'; break;
-    case 'R': letter = 'L'; break;
-    case 'l': letter = 'r'; break;
-    case 'r': letter = 'l'; break;
-    default: return std::nullopt;
+    case 'L':
+      letter = 'R';
+      break;
+    case 'R':
+      letter = 'L';
+      break;
+    case 'l':
+      letter = 'r';
+      break;
+    case 'r':
+      letter = 'l';
+      break;
+    default:
+      return std::nullopt;
   }
   return paired;
 }
@@ -139,18 +152,20 @@ FolderScan ScanFolder(std::string_view path, int kind) {
 
 int CountFolder(std::string_view path, int kind) {
   int count = 0;
-  if (!ForEachListedFile(FolderOf(path), kind, [&](std::string_view) {
-        return ++count < kMaxListedFiles;
-      }))
+  if (!ForEachListedFile(FolderOf(path), kind,
+                         [&](std::string_view) { return ++count < kMaxListedFiles; }))
     return 0;
   return count;
 }
 
 int ScanKindFor(OpenFilter filter) {
   switch (filter) {
-    case OpenFilter::kImages: return kStillPictures;
-    case OpenFilter::kVideos: return kMovies;
-    default: return kAllKnown;
+    case OpenFilter::kImages:
+      return kStillPictures;
+    case OpenFilter::kVideos:
+      return kMovies;
+    default:
+      return kAllKnown;
   }
 }
 
@@ -179,8 +194,7 @@ void Navigator::ConnectTo(CommandHub& hub) {
   hub.Connect(4008, [this] { Step(false); });
   hub.Connect(4029, [this] { Reload(); });
   hub.Connect(4046, [this] { ToggleFolderWatch(); });
-  for (int k = 0; k < RecentFiles::kPairs; ++k)
-    hub.Connect(2151 + k, [this, k] { OpenRecent(k); });
+  for (int k = 0; k < RecentFiles::kPairs; ++k) hub.Connect(2151 + k, [this, k] { OpenRecent(k); });
   hub.ConnectTimer(kTimerEyeFi, [this] { WatchTick(); });
 }
 
@@ -188,7 +202,9 @@ ScreenSize Navigator::Screen() const {
   return services_.screen ? services_.screen() : ScreenSize{};
 }
 
-PrepareContext Navigator::Context() { return PrepareContext{view_, picture_, Screen(), &shell_}; }
+PrepareContext Navigator::Context() {
+  return PrepareContext{view_, picture_, Screen(), &shell_};
+}
 
 void Navigator::set_prefetch(bool on) {
   prefetch_on_ = on;
@@ -377,8 +393,8 @@ void Navigator::OpenPair() {
   const Loaded loaded = LoadPair(left, right);
   if (loaded == Loaded::kNothing) return;
   if (loaded == Loaded::kPicture) ShowNextNow();
-  hub_.SetTitle(CommandHub::PairTitle(left, right, index(), int(pictures_.size()),
-                                      loaded != Loaded::kMixed));
+  hub_.SetTitle(
+      CommandHub::PairTitle(left, right, index(), int(pictures_.size()), loaded != Loaded::kMixed));
   view_.picture_shown = 1;
   UpdateRecent(left, right);
   if (loaded == Loaded::kPicture) PrefetchNext();
@@ -712,24 +728,28 @@ void Navigator::WatchTick() {
   const int found = CountFolder(open_folder_, kMultiPicture);
   // The list may also hold movies (scanned after a multi-picture file); only its multi-picture
   // files compare with what the camera writes.
-  const int listed = int(std::count_if(pictures_.begin(), pictures_.end(), [](const std::string& n) {
-    return PictureTypeMatches(n, kMultiPicture) == 1;
-  }));
+  const int listed =
+      int(std::count_if(pictures_.begin(), pictures_.end(), [](const std::string& n) {
+        return PictureTypeMatches(n, kMultiPicture) == 1;
+      }));
   if (found != listed) {
     const std::vector<std::string> old = pictures_;
     FolderScan scan = ScanFolder(open_folder_, kMultiPicture);
     int fresh = -1;
     for (size_t i = 0; i < scan.names.size() && fresh < 0; ++i)
       if (std::find(old.begin(), old.end(), scan.names[i]) == old.end()) fresh = int(i);
-    if (fresh >= 0) scan.index = fresh;
-    else scan.index = std::min(index(), std::max(int(scan.names.size()) - 1, 0));
+    if (fresh >= 0)
+      scan.index = fresh;
+    else
+      scan.index = std::min(index(), std::max(int(scan.names.size()) - 1, 0));
     SetPictures(std::move(scan));
     if (fresh >= 0) {
       current_file = open_folder_ + pictures_[size_t(fresh)];
       shell_.PostCommand(kCmdOpenStereoFile);
     }
   }
-  const std::string shown = pictures_.empty() ? std::string() : open_folder_ + pictures_[size_t(index())];
+  const std::string shown =
+      pictures_.empty() ? std::string() : open_folder_ + pictures_[size_t(index())];
   shell_.SetWindowTitle(
       StringFormat<2569>(shown, index() + 1, int(pictures_.size()), "(Eye-Fi Mode)"));
 }

@@ -102,8 +102,7 @@ enum class NavigationMode : int { kNone = 0, kSingle = 1, kPair = 2 };
 class Navigator {
  public:
   Navigator(ViewState& view, PictureState& picture, ImageSlots& slots, CommandHub& hub,
-            Shell& shell, SettingsStore& store, RecentFiles& recent,
-            NavigationServices services);
+            Shell& shell, SettingsStore& store, RecentFiles& recent, NavigationServices services);
 
   // Connects the commands this part does (4002-4005, 4007, 4008, 4029, 4046, 2151-2155) and the
   // folder-watch timer to the hub.

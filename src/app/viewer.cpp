@@ -7,17 +7,17 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QStringList>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -46,11 +46,12 @@ QString Patterns(std::initializer_list<const char*> extensions) {
 
 const QStringList& StereoFilters() {
   static const QStringList filters = {
-      "Stereo Files (" + Patterns({"jpg", "jpeg", "jps", "gif", "bmp", "mpo", "png", "pns", "tif",
-                                   "tiff", "avi", "qt", "mov", "mpg", "mpeg", "m1v", "wmv", "mp4",
-                                   "mts"}) + ")",
-      "Image Files (" + Patterns({"jpg", "jpeg", "jps", "gif", "bmp", "png", "pns", "tif", "tiff"}) +
+      "Stereo Files (" +
+          Patterns({"jpg", "jpeg", "jps", "gif", "bmp", "mpo", "png", "pns", "tif", "tiff", "avi",
+                    "qt", "mov", "mpg", "mpeg", "m1v", "wmv", "mp4", "mts"}) +
           ")",
+      "Image Files (" +
+          Patterns({"jpg", "jpeg", "jps", "gif", "bmp", "png", "pns", "tif", "tiff"}) + ")",
       "Video Files (" + Patterns({"avi", "qt", "mov", "mpg", "mpeg", "m1v", "wmv", "mp4", "mts"}) +
           ")",
       "All Files (*)",

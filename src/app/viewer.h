@@ -3,17 +3,17 @@
 #pragma once
 
 #include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QByteArray>
 #include <QElapsedTimer>
-#include <QWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -27,10 +27,10 @@
 #include "app/command_hub.h"
 #include "app/comment_dialog.h"
 #include "app/dialogs.h"
+#include "app/list_builder_dialog.h"
 #include "app/main_window.h"
 #include "app/monitor_dialog.h"
 #include "app/monitors.h"
-#include "app/list_builder_dialog.h"
 #include "app/music.h"
 #include "app/navigation.h"
 #include "app/settings_values.h"

@@ -78,7 +78,8 @@ constexpr int kDuboisFieldBits = 21;
 constexpr int64_t kDuboisFieldMask = (int64_t(1) << kDuboisFieldBits) - 1;
 
 constexpr int64_t PackDubois(int64_t red, int64_t green, int64_t blue) {
-  return red + green * (int64_t(1) << kDuboisFieldBits) + blue * (int64_t(1) << (2 * kDuboisFieldBits));
+  return red + green * (int64_t(1) << kDuboisFieldBits) +
+         blue * (int64_t(1) << (2 * kDuboisFieldBits));
 }
 
 struct DuboisPacked {
@@ -89,12 +90,18 @@ constexpr DuboisPacked BuildDuboisPacked() {
   DuboisPacked p{};
   const auto& f = kTables.fixed;
   for (int v = 0; v < 256; ++v) {
-    p.term[0][v] = PackDubois(f[T::kDuboisRedAr][v], -f[T::kDuboisGreenAr][v], -f[T::kDuboisBlueAr][v]);
-    p.term[1][v] = PackDubois(f[T::kDuboisRedAg][v], -f[T::kDuboisGreenAg][v], -f[T::kDuboisBlueAg][v]);
-    p.term[2][v] = PackDubois(f[T::kDuboisRedAb][v], -f[T::kDuboisGreenAb][v], -f[T::kDuboisBlueAb][v]);
-    p.term[3][v] = PackDubois(-f[T::kDuboisRedBr][v], f[T::kDuboisGreenBr][v], -f[T::kDuboisBlueBr][v]);
-    p.term[4][v] = PackDubois(-f[T::kDuboisRedBg][v], f[T::kDuboisGreenBg][v], -f[T::kDuboisBlueBg][v]);
-    p.term[5][v] = PackDubois(-f[T::kDuboisRedBb][v], -f[T::kDuboisGreenBb][v], f[T::kDuboisBlueBb][v]);
+    p.term[0][v] =
+        PackDubois(f[T::kDuboisRedAr][v], -f[T::kDuboisGreenAr][v], -f[T::kDuboisBlueAr][v]);
+    p.term[1][v] =
+        PackDubois(f[T::kDuboisRedAg][v], -f[T::kDuboisGreenAg][v], -f[T::kDuboisBlueAg][v]);
+    p.term[2][v] =
+        PackDubois(f[T::kDuboisRedAb][v], -f[T::kDuboisGreenAb][v], -f[T::kDuboisBlueAb][v]);
+    p.term[3][v] =
+        PackDubois(-f[T::kDuboisRedBr][v], f[T::kDuboisGreenBr][v], -f[T::kDuboisBlueBr][v]);
+    p.term[4][v] =
+        PackDubois(-f[T::kDuboisRedBg][v], f[T::kDuboisGreenBg][v], -f[T::kDuboisBlueBg][v]);
+    p.term[5][v] =
+        PackDubois(-f[T::kDuboisRedBb][v], -f[T::kDuboisGreenBb][v], f[T::kDuboisBlueBb][v]);
   }
   return p;
 }
@@ -103,7 +110,8 @@ constexpr DuboisPacked kDuboisPacked = BuildDuboisPacked();
 constexpr int64_t kDuboisBias = PackDubois(102400, 102400, 102400);
 
 inline uint8_t DuboisField(int64_t packed, int field) {
-  return uint8_t(kTables.clamp10[((packed >> (kDuboisFieldBits * field)) & kDuboisFieldMask) >> 10]);
+  return uint8_t(
+      kTables.clamp10[((packed >> (kDuboisFieldBits * field)) & kDuboisFieldMask) >> 10]);
 }
 
 // One pixel of a method: a is the first eye, b the second, out gets blue, green, red.
@@ -125,8 +133,8 @@ inline void Pixel(uint8_t* out, const uint8_t* a, const uint8_t* b) {
     out[0] = b[0], out[1] = b[1], out[2] = Y8(a);
   } else if constexpr (kMethod == 15) {
     const auto& t = kDuboisPacked.term;
-    const int64_t sum = kDuboisBias + t[0][a[2]] + t[1][a[1]] + t[2][a[0]] + t[3][b[2]] +
-                        t[4][b[1]] + t[5][b[0]];
+    const int64_t sum =
+        kDuboisBias + t[0][a[2]] + t[1][a[1]] + t[2][a[0]] + t[3][b[2]] + t[4][b[1]] + t[5][b[0]];
     out[2] = DuboisField(sum, 0);
     out[1] = DuboisField(sum, 1);
     out[0] = DuboisField(sum, 2);
