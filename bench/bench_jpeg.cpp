@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "image/image.h"
 #include "image/jpeg_decoder.h"
 #include "image/picture_loader.h"
@@ -22,61 +23,13 @@
 namespace tavora {
 namespace {
 
-// Smooth gradients and broad waves with some fine noise, deterministic: something like a photo
-// to the encoder (a flat or purely random picture would be unrepresentatively cheap or dear).
-std::vector<uint8_t> MakePhotoLikeJpeg(int width, int height, int quality) {
-  std::vector<float> wave_x(size_t(width) * 3), wave_y(size_t(height) * 3);
-  for (int x = 0; x < width; ++x)
-    for (int c = 0; c < 3; ++c)
-      wave_x[size_t(x) * 3 + c] = 60.0f * std::sin(float(x) / (170.0f + 60.0f * c) + c);
-  for (int y = 0; y < height; ++y)
-    for (int c = 0; c < 3; ++c)
-      wave_y[size_t(y) * 3 + c] = 50.0f * std::cos(float(y) / (230.0f - 50.0f * c) + 2 * c);
-
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long length = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &length);
-  cinfo.image_width = JDIMENSION(width);
-  cinfo.image_height = JDIMENSION(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(size_t(width) * 3);
-  uint32_t noise = 12345;
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const int y = int(cinfo.next_scanline);
-    for (int x = 0; x < width; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        noise = noise * 1664525u + 1013904223u;
-        const float ramp = 255.0f * float(x + (c + 1) * y) / float(width + 3 * height);
-        const float v = 0.5f * ramp + 64.0f + wave_x[size_t(x) * 3 + c] +
-                        wave_y[size_t(y) * 3 + c] + float(int(noise >> 28) - 8);
-        row[size_t(x) * 3 + c] = JSAMPLE(std::clamp(v, 0.0f, 255.0f));
-      }
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::vector<uint8_t> out(buffer, buffer + length);
-  std::free(buffer);
-  jpeg_destroy_compress(&cinfo);
-  return out;
-}
-
 // With --benchmark_repetitions, the fastest run: on a busy machine the least disturbed figure.
 double Fastest(const std::vector<double>& runs) {
   return runs.empty() ? 0.0 : *std::min_element(runs.begin(), runs.end());
 }
 
 const std::vector<uint8_t>& Photo6000x4000() {
-  static const std::vector<uint8_t> bytes = MakePhotoLikeJpeg(6000, 4000, 90);
+  static const std::vector<uint8_t> bytes = bench::PhotoLikeJpeg(6000, 4000, 90, 0);
   return bytes;
 }
 
@@ -136,7 +89,7 @@ BENCHMARK(BM_BareLibjpegDecode6000x4000)
 // then the file is not recognised and the benchmark reports that instead of timing the blank
 // picture.
 void BM_PrepareStereoFile6000x2000(benchmark::State& state) {
-  static const std::vector<uint8_t> bytes = MakePhotoLikeJpeg(6000, 2000, 90);
+  static const std::vector<uint8_t> bytes = bench::PhotoLikeJpeg(6000, 2000, 90, 0);
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("tavora-bench-" + std::to_string(getpid()) + "-side-by-side.jpg"))
                                .string();

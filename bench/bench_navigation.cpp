@@ -2,12 +2,10 @@
 // 6000x2000 side-by-side JPEGs stepped through, preparing each picture on the spot, and with
 // the next one prepared in the background while the user looks at the current one.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 
 #include "app/command_hub.h"
 #include "app/navigation.h"
+#include "bench_support.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
 #include "platform/surface.h"
@@ -27,51 +26,6 @@ namespace {
 constexpr int kPictures = 4;
 constexpr ScreenSize kScreen{1920, 1080};
 
-// Gradients, broad waves and fine noise, different for each seed: photo-like enough that the
-// decoder does the work a real picture takes.
-std::vector<uint8_t> PhotoLikeJpeg(int width, int height, int seed) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long length = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &length);
-  cinfo.image_width = JDIMENSION(width);
-  cinfo.image_height = JDIMENSION(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<float> wave_x(size_t(width) * 3);
-  for (int x = 0; x < width; ++x)
-    for (int c = 0; c < 3; ++c)
-      wave_x[size_t(x) * 3 + c] = 60.0f * std::sin(float(x) / (170.0f + 60.0f * c) + c + seed);
-  std::vector<JSAMPLE> row(size_t(width) * 3);
-  uint32_t noise = 12345u + uint32_t(seed);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const int y = int(cinfo.next_scanline);
-    for (int c = 0; c < 3; ++c) {
-      const float wave_y = 50.0f * std::cos(float(y) / (230.0f - 50.0f * c) + 2 * c + seed);
-      for (int x = 0; x < width; ++x) {
-        noise = noise * 1664525u + 1013904223u;
-        const float ramp = 255.0f * float(x + (c + 1) * y) / float(width + 3 * height);
-        const float v = 0.5f * ramp + 64.0f + wave_x[size_t(x) * 3 + c] + wave_y +
-                        float(int(noise >> 28) - 8);
-        row[size_t(x) * 3 + c] = JSAMPLE(std::clamp(v, 0.0f, 255.0f));
-      }
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::vector<uint8_t> out(buffer, buffer + length);
-  std::free(buffer);
-  jpeg_destroy_compress(&cinfo);
-  return out;
-}
-
 // The pictures, written once for every benchmark and removed at exit.
 class PictureFolder {
  public:
@@ -81,7 +35,7 @@ class PictureFolder {
                   .string()) {
     std::filesystem::create_directories(path_);
     for (int i = 0; i < kPictures; ++i) {
-      const std::vector<uint8_t> bytes = PhotoLikeJpeg(6000, 2000, i);
+      const std::vector<uint8_t> bytes = bench::PhotoLikeJpeg(6000, 2000, 90, i);
       if (FILE* f = std::fopen(File(i).c_str(), "wb")) {
         ok_ = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && ok_;
         ok_ = std::fclose(f) == 0 && ok_;
@@ -162,13 +116,21 @@ void NextPicture(benchmark::State& state, int method, bool prefetch) {
 }
 
 BENCHMARK_CAPTURE(NextPicture, side_by_side_on_the_spot, 0, false)
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(16);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(16);
 BENCHMARK_CAPTURE(NextPicture, side_by_side_prefetched, 0, true)
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(16);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(16);
 BENCHMARK_CAPTURE(NextPicture, dubois_on_the_spot, 15, false)
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(16);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(16);
 BENCHMARK_CAPTURE(NextPicture, dubois_prefetched, 15, true)
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(16);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(16);
 
 }  // namespace
 }  // namespace tavora

@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "app/file_filters.h"
 #include "app/settings_values.h"
 #include "platform/string_table.h"
 
@@ -41,31 +42,6 @@ QString QPath(const std::string& path) {
 }
 QString QText(std::string_view text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-// The chooser's filters, each pattern in both letter cases since names here are case-sensitive;
-// the same four, in the same order, as the program's open dialog, so the file type index means
-// the same in both.
-QString Patterns(std::initializer_list<const char*> extensions) {
-  QStringList patterns;
-  for (const char* e : extensions)
-    patterns << QString("*.%1").arg(e) << QString("*.%1").arg(QString(e).toUpper());
-  return patterns.join(' ');
-}
-
-const QStringList& StereoFilters() {
-  static const QStringList filters = {
-      "Stereo Files (" +
-          Patterns({"jpg", "jpeg", "jps", "gif", "bmp", "mpo", "png", "pns", "tif", "tiff", "avi",
-                    "qt", "mov", "mpg", "mpeg", "m1v", "wmv", "mp4", "mts"}) +
-          ")",
-      "Image Files (" +
-          Patterns({"jpg", "jpeg", "jps", "gif", "bmp", "png", "pns", "tif", "tiff"}) + ")",
-      "Video Files (" + Patterns({"avi", "qt", "mov", "mpg", "mpeg", "m1v", "wmv", "mp4", "mts"}) +
-          ")",
-      "All Files (*)",
-  };
-  return filters;
 }
 
 // Enter presses a dialog's default button; with the chooser's Open hidden that could be its Cancel,

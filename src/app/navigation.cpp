@@ -12,6 +12,7 @@
 
 #include "image/picture_type.h"
 #include "platform/string_table.h"
+#include "slideshow/list_names.h"
 
 namespace tavora {
 namespace {
@@ -78,14 +79,13 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return CompareNoCase(a, b) == 0;
 }
 
+// The path rules are those of slide show lists, which name files the same way.
 std::string FolderOf(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+  return ListFolderOf(path);
 }
 
 std::string FileNameOf(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  return ListFileNameOf(path);
 }
 
 std::string ExtensionOf(std::string_view name) {
@@ -95,35 +95,11 @@ std::string ExtensionOf(std::string_view name) {
 }
 
 bool IsAbsolutePath(std::string_view name) {
-  if (!name.empty() && name.front() == '/') return true;
-  if (name.size() <= 3) return false;
-  return (name[1] == ':' && name[2] == '\\') || (name[0] == '\\' && name[1] == '\\');
+  return IsListAbsolutePath(name);
 }
 
 std::optional<std::string> PairedName(std::string_view name) {
-  // Only the file name's own dot counts; a dot in a folder name is no extension.
-  const size_t start = name.rfind('/') == std::string_view::npos ? 0 : name.rfind('/') + 1;
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot <= start || dot + 1 == name.size()) return std::nullopt;
-  std::string paired(name);
-  char& letter = paired[dot - 1];
-  switch (letter) {
-    case 'L':
-      letter = 'R';
-      break;
-    case 'R':
-      letter = 'L';
-      break;
-    case 'l':
-      letter = 'r';
-      break;
-    case 'r':
-      letter = 'l';
-      break;
-    default:
-      return std::nullopt;
-  }
-  return paired;
+  return ListPairedName(name);
 }
 
 // ---- Folder scans ----

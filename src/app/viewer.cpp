@@ -23,6 +23,7 @@
 
 #include "app/command_hub.h"
 #include "app/comment_dialog.h"
+#include "app/file_filters.h"
 #include "app/main_window.h"
 #include "app/settings_values.h"
 #include "app/startup.h"
@@ -35,35 +36,12 @@
 namespace tavora {
 namespace {
 
-// The dialogs' filters, each pattern in both letter cases since names here are case-sensitive.
-QString Patterns(std::initializer_list<const char*> extensions) {
-  QStringList patterns;
-  for (const char* e : extensions) {
-    patterns << QString("*.%1").arg(e) << QString("*.%1").arg(QString(e).toUpper());
-  }
-  return patterns.join(' ');
-}
-
-const QStringList& StereoFilters() {
-  static const QStringList filters = {
-      "Stereo Files (" +
-          Patterns({"jpg", "jpeg", "jps", "gif", "bmp", "mpo", "png", "pns", "tif", "tiff", "avi",
-                    "qt", "mov", "mpg", "mpeg", "m1v", "wmv", "mp4", "mts"}) +
-          ")",
-      "Image Files (" +
-          Patterns({"jpg", "jpeg", "jps", "gif", "bmp", "png", "pns", "tif", "tiff"}) + ")",
-      "Video Files (" + Patterns({"avi", "qt", "mov", "mpg", "mpeg", "m1v", "wmv", "mp4", "mts"}) +
-          ")",
-      "All Files (*)",
-  };
-  return filters;
-}
-
 std::optional<ChosenFile> AskOpenFile(QWidget* parent, OpenDialogKind kind, std::string_view title,
                                       std::string_view start_folder) {
-  const QStringList filters = kind == OpenDialogKind::kList
-                                  ? QStringList{"Slideshow List (TXT) (" + Patterns({"txt"}) + ")"}
-                                  : StereoFilters();
+  const QStringList filters =
+      kind == OpenDialogKind::kList
+          ? QStringList{"Slideshow List (TXT) (" + FilterPatterns({"txt"}) + ")"}
+          : StereoFilters();
   QString selected = filters.front();
   const QString path = QFileDialog::getOpenFileName(parent, Q(title), Q(start_folder),
                                                     filters.join(";;"), &selected);
