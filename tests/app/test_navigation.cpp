@@ -1,7 +1,6 @@
 // Stepping through folders and pairs on real temporary folders, with the hub and a recording
 // shell standing in for the window.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <cstdlib>
 #include <deque>
@@ -13,6 +12,7 @@
 
 #include "app/navigation.h"
 #include "image/picture_type.h"
+#include "jpeg_encode.h"
 #include "platform/settings.h"
 #include "test_support.h"
 
@@ -116,9 +116,9 @@ TEST(NavigationNames, HelpersFollowTheirRules) {
   struct AbsCase {
     const char* name;
     bool absolute;
-  } absolute[] = {{"/a", true},          {"C:\\a.jpg", true}, {"\\\\srv\\a.jpg", true},
-                  {"C:\\", false},       {"a.jpg", false},    {"sub/a.jpg", false},
-                  {"C:/a.jpg", false},   {"\\\\a", false}};
+  } absolute[] = {{"/a", true},        {"C:\\a.jpg", true}, {"\\\\srv\\a.jpg", true},
+                  {"C:\\", false},     {"a.jpg", false},    {"sub/a.jpg", false},
+                  {"C:/a.jpg", false}, {"\\\\a", false}};
   for (const AbsCase& c : absolute) EXPECT_EQ(IsAbsolutePath(c.name), c.absolute) << c.name;
 }
 
@@ -136,8 +136,7 @@ TEST(NavigationScan, KeepsFittingNonEmptyFilesOfTheKindSortedWithLettersFolded) 
   EXPECT_EQ(ScanFolder(dir.File("a.jpg"), kAllKnown).index, 0);  // letters folded
   EXPECT_EQ(ScanFolder(dir.File("c.Mp4"), kStillPictures).names.size(), 3u);
   EXPECT_EQ(ScanFolder(dir.File("c.Mp4"), kStillPictures).index, 0);  // absent
-  EXPECT_EQ(ScanFolder(dir.File("x"), kMultiPictureOrAvi).names,
-            std::vector<std::string>{"e.mpo"});
+  EXPECT_EQ(ScanFolder(dir.File("x"), kMultiPictureOrAvi).names, std::vector<std::string>{"e.mpo"});
   EXPECT_EQ(CountFolder(dir.File("x"), kAllKnown), 4);
   EXPECT_EQ(CountFolder(dir.path() + "/missing/x", kAllKnown), 0);
   EXPECT_TRUE(ScanFolder(dir.path() + "/missing/x", kAllKnown).names.empty());
@@ -148,10 +147,9 @@ TEST(NavigationScan, StopsAtFiveThousandNames) {
   for (int i = 0; i < kMaxListedFiles + 7; ++i) WriteBytes(dir, std::to_string(i) + ".jpg", 1);
   const FolderScan scan = ScanFolder(dir.File("0.jpg"), kAllKnown);
   EXPECT_EQ(int(scan.names.size()), kMaxListedFiles);
-  EXPECT_TRUE(std::is_sorted(scan.names.begin(), scan.names.end(),
-                             [](const std::string& a, const std::string& b) {
-                               return CompareNoCase(a, b) < 0;
-                             }));
+  EXPECT_TRUE(std::is_sorted(
+      scan.names.begin(), scan.names.end(),
+      [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; }));
   EXPECT_EQ(CountFolder(dir.File("0.jpg"), kAllKnown), kMaxListedFiles);
 }
 
@@ -164,8 +162,7 @@ TEST(NavigationPairs, WalksConsecutivePairsOfOneFolder) {
   WritePicture(dir, "b_R.jpg", 0xFFFF00);
   Rig rig;
   auto title = [&](const char* l, const char* r, int pos) {
-    return "Left(" + dir.File(l) + ") Right(" + dir.File(r) + ") " + std::to_string(pos) +
-           "/4  ";
+    return "Left(" + dir.File(l) + ") Right(" + dir.File(r) + ") " + std::to_string(pos) + "/4  ";
   };
   rig.nav.left_file = dir.File("a_L.jpg");
   rig.nav.right_file = dir.File("a_R.jpg");
@@ -424,35 +421,13 @@ TEST(NavigationFolderWatch, ShowsTheNewMultiPictureFileOnTheNextTick) {
 // A small JPEG of busy, seeded content, with a comment segment when one is given (the comment
 // band is then drawn into the prepared views).
 std::vector<uint8_t> JpegBytes(int width, int height, int seed, const std::string& comment) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long length = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &length);
-  cinfo.image_width = JDIMENSION(width);
-  cinfo.image_height = JDIMENSION(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  if (!comment.empty())
-    jpeg_write_marker(&cinfo, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()),
-                      unsigned(comment.size()));
-  std::vector<JSAMPLE> row(size_t(width) * 3);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const int y = int(cinfo.next_scanline);
-    for (int x = 0; x < 3 * width; ++x) row[size_t(x)] = JSAMPLE((x * 7 + y * 13) * seed);
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<uint8_t> bytes(buffer, buffer + length);
-  std::free(buffer);
-  return bytes;
+  test::JpegOptions options;
+  options.quality = 90;
+  if (!comment.empty()) options.markers.push_back({JPEG_COM, comment});
+  return test::EncodeJpeg(width, height, options, [seed](int x, int y) {
+    auto channel = [&](int c) { return uint32_t(uint8_t(((3 * x + c) * 7 + y * 13) * seed)); };
+    return (channel(0) << 16) | (channel(1) << 8) | channel(2);
+  });
 }
 void WriteJpeg(const TempDir& dir, const std::string& name, int width, int height, int seed,
                const std::string& comment = {}) {
@@ -555,7 +530,10 @@ TEST(NavigationPrefetch, ChangesMadeMeanwhileAreHonoured) {
       {"comment off", [](Rig& r, const TempDir&) { r.view.comment_on = 0; }},
       {"comment size", [](Rig& r, const TempDir&) { r.view.comment_size = 40; }},
       {"panorama", [](Rig& r, const TempDir&) { r.view.panorama_scroll = 1; }},
-      {"screen", [](Rig& r, const TempDir&) { r.screen = ScreenSize{80, 30}; }},
+      {"screen",
+       [](Rig& r, const TempDir&) {
+         r.screen = ScreenSize{80, 30};
+       }},
       // In place with another size; replaced by a file of the same size (only the inode tells).
       {"file rewritten",
        [](Rig&, const TempDir& d) { WriteJpeg(d, "c.jpg", 20, 30, 6, "rewritten"); }},
@@ -649,8 +627,7 @@ TEST(NavigationList, ShowsEntriesWithTheirSettingsAndEndsWithoutRepeat) {
   EXPECT_EQ(rig.view.stereo_type, 9);
   EXPECT_EQ(rig.picture.comment, "first one");
   EXPECT_EQ(rig.Shown(0), 0xFF0000u);
-  EXPECT_EQ(rig.shell.titles.back(),
-            "(" + dir.File("s.jps") + ") 1/3  Slide show interval 3.0 S.");
+  EXPECT_EQ(rig.shell.titles.back(), "(" + dir.File("s.jps") + ") 1/3  Slide show interval 3.0 S.");
   EXPECT_EQ(rig.shell.timers_started.back().id, kTimerSlideShow);
   EXPECT_EQ(rig.shell.timers_started.back().period_ms, 3000);
   EXPECT_EQ(rig.music, (std::vector<std::string>{"open " + dir.File("tune.ogg"), "resume"}));

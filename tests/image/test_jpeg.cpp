@@ -14,79 +14,20 @@
 #include <vector>
 
 #include "image/jpeg_decoder.h"
+#include "jpeg_encode.h"
 #include "test_support.h"
 
 namespace tavora {
 namespace {
 
+using test::EncodeJpeg;
+using test::JpegOptions;
 using test::MakeImage;
+using test::Marker;
 using test::PixelAt;
 
 // ---------------------------------------------------------------------------------------------
 // Fixtures: JPEGs made with libjpeg's compressor into memory.
-
-struct Marker {
-  int code;
-  std::string payload;
-};
-
-struct JpegOptions {
-  J_COLOR_SPACE space = JCS_RGB;  // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK input samples
-  int quality = 100;
-  int luma_h = 2, luma_v = 2;  // sampling of the first component (colour pictures)
-  bool progressive = false;
-  bool jfif = true;             // without it, written markers follow the start of image
-  std::vector<Marker> markers;  // written after the file header, before the frame
-};
-
-int ComponentsOf(J_COLOR_SPACE space) {
-  return space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
-}
-
-// sample(x, y) gives 0xRRGGBB for RGB, the grey level for grey, 0xCCMMYYKK for CMYK.
-std::vector<uint8_t> EncodeJpeg(int width, int height, const JpegOptions& options,
-                                const std::function<uint32_t(int, int)>& sample) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long length = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &length);
-  const int components = ComponentsOf(options.space);
-  cinfo.image_width = JDIMENSION(width);
-  cinfo.image_height = JDIMENSION(height);
-  cinfo.input_components = components;
-  cinfo.in_color_space = options.space;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, options.quality, TRUE);
-  if (options.space == JCS_RGB) {
-    cinfo.comp_info[0].h_samp_factor = options.luma_h;
-    cinfo.comp_info[0].v_samp_factor = options.luma_v;
-  }
-  cinfo.write_JFIF_header = options.jfif ? TRUE : FALSE;
-  if (options.progressive) jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  for (const Marker& m : options.markers)
-    jpeg_write_marker(&cinfo, m.code, reinterpret_cast<const JOCTET*>(m.payload.data()),
-                      unsigned(m.payload.size()));
-  std::vector<JSAMPLE> row(size_t(width) * components);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const int y = int(cinfo.next_scanline);
-    for (int x = 0; x < width; ++x) {
-      const uint32_t v = sample(x, y);
-      for (int c = 0; c < components; ++c)
-        row[size_t(x) * components + c] = JSAMPLE(v >> (8 * (components - 1 - c)));
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::vector<uint8_t> out(buffer, buffer + length);
-  std::free(buffer);
-  jpeg_destroy_compress(&cinfo);
-  return out;
-}
 
 // The bare library's decode into top-down rows of `out_space` samples.
 struct Decoded {

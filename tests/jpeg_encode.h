@@ -1,0 +1,36 @@
+// JPEG pictures for the tests, made with libjpeg's compressor into memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tavora::test {
+
+struct Marker {
+  int code;
+  std::string payload;
+};
+
+struct JpegOptions {
+  J_COLOR_SPACE space = JCS_RGB;  // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK input samples
+  int quality = 100;
+  int luma_h = 2, luma_v = 2;  // sampling of the first component (colour pictures)
+  bool progressive = false;
+  bool jfif = true;             // without it, written markers follow the start of image
+  std::vector<Marker> markers;  // written after the file header, before the frame
+};
+
+int ComponentsOf(J_COLOR_SPACE space);
+
+// sample(x, y) gives 0xRRGGBB for RGB, the grey level for grey, 0xCCMMYYKK for CMYK.
+std::vector<uint8_t> EncodeJpeg(int width, int height, const JpegOptions& options,
+                                const std::function<uint32_t(int, int)>& sample);
+
+}  // namespace tavora::test
