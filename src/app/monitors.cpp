@@ -34,16 +34,6 @@ void FrameRect(Surface& target, const MonitorRect& r, int width, Rgb color) {
   FillRect(target, r.right - 1 - h, t, rr, b, color);
 }
 
-// The face a dialog's own drawing is written in.
-FontSpec DialogFont() {
-  FontSpec font;
-  font.face = "Liberation Sans";
-  font.height = 16;
-  font.weight = 700;
-  font.antialias = false;
-  return font;
-}
-
 }  // namespace
 
 MonitorTable MakeMonitorTable(const std::vector<MonitorRect>& rects) {
@@ -196,7 +186,7 @@ void MonitorDialogModel::Paint(Surface& target, Rgb background) const {
   FillRect(target, 0, 0, target.width(), target.height(), background);
   if (!laid_out_) return;
   const Rgb black = MakeRgb(0, 0, 0);
-  const FontSpec font = DialogFont();
+  const FontSpec font = InterfaceFont();
   char text[64];
   for (int i = 0; i < table_.count; ++i) {
     const MonitorRect d = Drawn(i);

@@ -13,13 +13,10 @@
 #include "image/picture_type.h"
 #include "platform/string_table.h"
 #include "slideshow/list_names.h"
+#include "slideshow/list_text.h"
 
 namespace tavora {
 namespace {
-
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
 
 bool FileExists(const std::string& name) {
   struct stat st;
@@ -66,13 +63,7 @@ bool ForEachListedFile(const std::string& folder, int kind, Fn fn) {
 // ---- Names and folders ----
 
 int CompareNoCase(std::string_view a, std::string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char x = static_cast<unsigned char>(Upper(a[i]));
-    const unsigned char y = static_cast<unsigned char>(Upper(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  return CompareNamesNoCase(a, b);
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {

@@ -34,6 +34,9 @@ class TextRenderer {
 void SetTextRenderer(TextRenderer* renderer);
 TextRenderer* GetTextRenderer();
 
+// The plain bold face the program's own drawing (help lines, the monitor dialog) is written in.
+FontSpec InterfaceFont();
+
 // Draws through the installed renderer; does nothing without one or for empty text.
 void DrawText(Surface& target, const FontSpec& font, Rgb color, int x, int y, TextAlign align,
               std::string_view text);

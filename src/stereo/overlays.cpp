@@ -28,16 +28,6 @@ constexpr const char* kHelpLines[18] = {
     "[F4]-[F11]:Select Stereo Type",
 };
 
-// The plain bold interface font the help lines are written in.
-FontSpec HelpFont() {
-  FontSpec font;
-  font.face = "Liberation Sans";
-  font.height = 16;
-  font.weight = 700;
-  font.antialias = false;
-  return font;
-}
-
 }  // namespace
 
 void DrawScreenCommentBand(Surface& target, const ViewState& view, const PictureState& picture,
@@ -50,7 +40,7 @@ void DrawScreenCommentBand(Surface& target, const ViewState& view, const Picture
 
 void DrawHelpText(Surface& target, const ViewState& view) {
   if (view.help_on != 1) return;
-  const FontSpec font = HelpFont();
+  const FontSpec font = InterfaceFont();
   for (int k = 0; k < 18; ++k) {
     DrawText(target, font, MakeRgb(0, 0, 0), 2, 22 + 20 * k, TextAlign::kLeftTop, kHelpLines[k]);
     DrawText(target, font, MakeRgb(255, 255, 255), 3, 23 + 20 * k, TextAlign::kLeftTop,
