@@ -45,21 +45,31 @@ shown() {
 alive() { kill -0 "$app_pid" 2>/dev/null || { echo "soak: the program ended"; cat "$dir/out.log"; exit 1; }; }
 
 # Every picture and a full round of transitions first: what is allocated once belongs to the
-# baseline.
+# baseline. Resident memory swings by the size of a transition's pictures depending on the
+# moment it is read, so each window's least reading is compared: a leak raises the least one,
+# a transition under way does not.
 warm=$((seconds * 3 / 8))
 sleep "$warm"
-alive
-first=$(rss)
-# Meanwhile the titles show that the show keeps moving.
+window=$(((seconds - warm) / 3))
+first=
+last=
 declare -A seen=()
-for ((t = warm; t < seconds; t += 5)); do
-  sleep 5
+for ((t = warm; t < seconds; t++)); do
   alive
-  now=$(shown)
-  [[ -n $now ]] && seen[$now]=1
+  now=$(rss)
+  if ((t < warm + window)); then
+    [[ -z $first || $now -lt $first ]] && first=$now
+  elif ((t >= seconds - window)); then
+    [[ -z $last || $now -lt $last ]] && last=$now
+  fi
+  # Meanwhile the titles show that the show keeps moving.
+  if (((t - warm) % 5 == 0)); then
+    shown_now=$(shown)
+    [[ -n $shown_now ]] && seen[$shown_now]=1
+  fi
+  sleep 1
 done
-last=$(rss)
-echo "soak: resident ${first} kB after ${warm} s, ${last} kB after ${seconds} s; ${#seen[@]} pictures seen meanwhile"
+echo "soak: least resident ${first} kB from ${warm} s, ${last} kB before ${seconds} s; ${#seen[@]} pictures seen meanwhile"
 if ((${#seen[@]} < 3)); then
   echo "soak: the slide show did not move on"
   exit 1
