@@ -86,17 +86,6 @@ FullScreenPlan PlanFullScreen(int command, const MonitorTable& table, MonitorSel
   return plan;
 }
 
-MonitorRect MonitorAt(const MonitorTable& table, int x, int y) {
-  const int n = Count(table);
-  for (int i = 0; i < n; ++i) {
-    const MonitorRect& r = table.rects[i];
-    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return r;
-  }
-  for (int i = 0; i < n; ++i)
-    if (IsPrimary(table.rects[i])) return table.rects[i];
-  return n > 0 ? table.rects[0] : MonitorRect{};
-}
-
 MonitorDialogModel::MonitorDialogModel(const MonitorTable& table, MonitorSelection& selection)
     : table_(table), selection_(selection), backup_(selection) {
   table_.count = Count(table);

@@ -53,10 +53,6 @@ struct FullScreenPlan {
 FullScreenPlan PlanFullScreen(int command, const MonitorTable& table, MonitorSelection& selection,
                               const MonitorRect& window_monitor, bool panel_shown);
 
-// The monitor holding the point; the primary (at the origin), else the first, when none does;
-// all zero for an empty table.
-MonitorRect MonitorAt(const MonitorTable& table, int x, int y);
-
 // The dialog's picture of the monitors, and its clicks.
 class MonitorDialogModel {
  public:

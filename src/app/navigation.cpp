@@ -192,26 +192,26 @@ void Navigator::CommonStart(bool close_music) {
     if (services_.close_music) services_.close_music();
     music_open_ = false;
   }
-  if (view_.movie_shown && services_.close_movie) services_.close_movie();
-  slots_ = ImageSlots{};
-  view_.movie_shown = 0;
-  view_.geometry_changed = 1;
-  picture_.comment.clear();
+  ClearForLoad(true);
   if (view_.full_screen && services_.move_to_full_screen) services_.move_to_full_screen();
 }
 
-void Navigator::FreeNextAndWorking() {
-  slots_.next = ImagePair{};
-  slots_.working[0] = ImagePair{};
-  slots_.working[1] = ImagePair{};
+void Navigator::ClearForLoad(bool every_slot) {
+  if (view_.movie_shown && services_.close_movie) services_.close_movie();
+  if (every_slot) {
+    slots_ = ImageSlots{};
+  } else {
+    slots_.next = ImagePair{};
+    slots_.working[0] = ImagePair{};
+    slots_.working[1] = ImagePair{};
+  }
+  view_.movie_shown = 0;
+  view_.geometry_changed = 1;
+  picture_.comment.clear();
 }
 
 void Navigator::ShowNextNow() {
-  if (!slots_.next.left || !slots_.next.right) return;
-  slots_.current = std::move(slots_.next);
-  slots_.next = ImagePair{};
-  view_.movie_shown = 0;
-  hub_.Redraw();
+  hub_.ShowNextPictures(/*forward=*/false);  // never through a transition
 }
 
 bool Navigator::StartMovie(const std::string& left, const std::string& right) {
@@ -440,11 +440,7 @@ void Navigator::Step(bool forward) {
   const int count = int(pictures_.size());
   if (list_mode_ ? list_count_ == 0 : (mode_ == NavigationMode::kNone || count == 0)) return;
   hub_.AbandonTransition();
-  if (view_.movie_shown && services_.close_movie) services_.close_movie();
-  FreeNextAndWorking();
-  view_.movie_shown = 0;
-  view_.geometry_changed = 1;
-  picture_.comment.clear();
+  ClearForLoad(false);
 
   if (list_mode_) {
     int& at = hub_.sequence().index;
@@ -503,22 +499,14 @@ void Navigator::Reload() {
   if (list_mode_) {
     if (list_count_ == 0) return;
     hub_.EndTransition();
-    if (view_.movie_shown && services_.close_movie) services_.close_movie();
-    FreeNextAndWorking();
-    view_.movie_shown = 0;
-    view_.geometry_changed = 1;
-    picture_.comment.clear();
+    ClearForLoad(false);
     ShowListEntry(true, false);
     return;
   }
   if (mode_ == NavigationMode::kNone || left_file.empty()) return;
   hub_.EndTransition();
   prefetcher_.Cancel();
-  if (view_.movie_shown && services_.close_movie) services_.close_movie();
-  FreeNextAndWorking();
-  view_.movie_shown = 0;
-  view_.geometry_changed = 1;
-  picture_.comment.clear();
+  ClearForLoad(false);
   const int count = int(pictures_.size());
   Loaded loaded;
   std::string title;

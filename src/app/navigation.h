@@ -139,14 +139,9 @@ class Navigator {
 
   NavigationMode mode() const { return mode_; }
   bool list_mode() const { return list_mode_; }
-  // 1 when the list asks for the music to pause while a movie entry is shown.
-  int movie_bgm_stop() const { return movie_bgm_stop_; }
   const std::string& open_folder() const { return open_folder_; }
-  const std::string& right_folder() const { return right_folder_; }
   const std::vector<std::string>& pictures() const { return pictures_; }
-  const std::vector<std::string>& right_pictures() const { return right_pictures_; }
   int index() const { return hub_.sequence().index; }
-  int right_index() const { return right_index_; }
   bool right_from_folder() const { return right_from_folder_; }
   // The folder last opened from (with its trailing '/'); the dialogs start there.
   void set_open_folder(std::string folder) { open_folder_ = std::move(folder); }
@@ -154,7 +149,6 @@ class Navigator {
   // Whether the picture "next" shows is prepared in the background while the current one is
   // looked at (on unless turned off). What is shown is the same either way.
   void set_prefetch(bool on);
-  bool prefetch() const { return prefetch_on_; }
   Prefetcher& prefetcher() { return prefetcher_; }
 
  private:
@@ -169,7 +163,9 @@ class Navigator {
   Loaded LoadSingle(const std::string& file);
   Loaded LoadPair(const std::string& left, const std::string& right);
   bool StartMovie(const std::string& left, const std::string& right);
-  void FreeNextAndWorking();
+  // Whatever a load replaces goes: a movie shown, the comment, and the next and working slots
+  // (every slot when `every_slot`).
+  void ClearForLoad(bool every_slot);
   // Moves the next slots into the current ones and draws them.
   void ShowNextNow();
   bool ConfirmPair(const std::string& right);

@@ -153,8 +153,8 @@ struct Viewer {
     return ScreenSize{size.width(), size.height()};
   }
 
-  // Full screen on the window's own monitor (2160) or over the monitors chosen in the monitor
-  // dialog (4010). Method 22 leaves the window as it is: the 3D output owns the screen there.
+  // Full screen on the window's own monitor or over the monitors chosen in the monitor dialog.
+  // Method 22 leaves the window as it is: the 3D output owns the screen there.
   void ToggleFullScreen(int command) {
     if (view.stereo_type == 22) return;
     if (view.full_screen) {
@@ -316,8 +316,8 @@ struct Viewer {
   void ConnectCommands() {
     nav->ConnectTo(*hub);
     hub->Connect(4006, [this] { window->close(); });
-    hub->Connect(4010, [this] { ToggleFullScreen(4010); });
-    hub->Connect(2160, [this] { ToggleFullScreen(2160); });
+    hub->Connect(4010, [this] { ToggleFullScreen(kFullScreenBySelection); });
+    hub->Connect(2160, [this] { ToggleFullScreen(kFullScreenOwnMonitor); });
     hub->Connect(2159, [this] { ChooseMonitors(); });
     hub->Connect(2158, [this] {
       RunListBuilder(window.get(), &shell, store, list_builder, nav->open_folder());

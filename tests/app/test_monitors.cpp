@@ -134,16 +134,6 @@ TEST(MonitorPlan, PanelOnlyWhenFullScreenLeavesTheWindowsMonitor) {
   }
 }
 
-TEST(MonitorAt, FindsTheMonitorHoldingThePoint) {
-  const MonitorTable table = MakeMonitorTable({kLeftOf, kRightOf, kPrimary});
-  EXPECT_EQ(MonitorAt(table, -1, 500), kLeftOf);
-  EXPECT_EQ(MonitorAt(table, 0, 0), kPrimary);
-  EXPECT_EQ(MonitorAt(table, 1920, 1079), kRightOf);  // right and bottom are exclusive
-  EXPECT_EQ(MonitorAt(table, 100, 1080), kPrimary);   // below all: the primary, not the first
-  EXPECT_EQ(MonitorAt(MakeMonitorTable({kRightOf}), 0, 0), kRightOf);
-  EXPECT_EQ(MonitorAt(MakeMonitorTable({}), 0, 0), MonitorRect{});
-}
-
 // Area sizes are chosen so that the scale comes out exact: 404 x 226 fits 3840 x 1080 at 10.
 TEST(MonitorDialogLayout, FitsTheVirtualScreenIntoTheArea) {
   struct Case {
