@@ -82,19 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommentPair,
                            return info.param.name;
                          });
 
-// Widgets need a QApplication; a test main that made only a QGuiApplication cannot have one.
-bool HaveWidgets() {
-  if (!QCoreApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-  }
-  return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
 TEST(CommentDialog, ShowsThePairAndWritesOnOk) {
-  if (!HaveWidgets()) GTEST_SKIP() << "the test main made a QGuiApplication, not a QApplication";
   test::TempDir dir;
   dir.Write("left.jpg", Jpeg("old"));
   dir.Write("right.png", kPng);
@@ -120,7 +108,6 @@ TEST(CommentDialog, ShowsThePairAndWritesOnOk) {
 }
 
 TEST(CommentDialog, CancelChangesNothing) {
-  if (!HaveWidgets()) GTEST_SKIP() << "the test main made a QGuiApplication, not a QApplication";
   test::TempDir dir;
   dir.Write("left.jpg", Jpeg("old"));
   PictureState picture;
@@ -137,7 +124,6 @@ TEST(CommentDialog, CancelChangesNothing) {
 
 // The modal run, answered by pressing a button once the dialog is up.
 TEST(CommentDialog, RunTellsWhetherToReload) {
-  if (!HaveWidgets()) GTEST_SKIP() << "the test main made a QGuiApplication, not a QApplication";
   test::TempDir dir;
   dir.Write("left.jpg", Jpeg(""));
   PictureState picture;

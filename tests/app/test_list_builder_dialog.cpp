@@ -28,20 +28,6 @@
 namespace tavora {
 namespace {
 
-// Widgets need a QApplication; a test main that made only a QGuiApplication cannot have one.
-bool HaveWidgets() {
-  if (!QCoreApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-  }
-  return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
-#define NEED_WIDGETS() \
-  if (!HaveWidgets()) GTEST_SKIP() << "the test main made a QGuiApplication, not a QApplication"
-
 const std::vector<uint8_t> kSome = {'x'};
 
 // The list file's text, or "(none)" when there is no such file.
@@ -81,7 +67,6 @@ class ListBuilderDialogTest : public testing::Test {
 };
 
 TEST_F(ListBuilderDialogTest, OpensAsAChooserWithThePanelBelow) {
-  NEED_WIDGETS();
   ListBuilderDialog dialog(nullptr, &shell, store, state, dir.path());
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), "Make Slide Show List");
@@ -110,7 +95,6 @@ TEST_F(ListBuilderDialogTest, OpensAsAChooserWithThePanelBelow) {
 // Choosing a file in the chooser (a double click, Enter) or Enter in a panel box leaves everything
 // open and writes nothing; the chooser's Cancel leaves the whole dialog.
 TEST_F(ListBuilderDialogTest, OnlyTheChoosersCancelClosesTheDialog) {
-  NEED_WIDGETS();
   ListBuilderDialog dialog(nullptr, &shell, store, state, dir.path());
   dialog.list_path_edit()->setText(QString::fromStdString(list));
   dialog.show();
@@ -143,7 +127,6 @@ struct AddCase {
 };
 
 TEST_F(ListBuilderDialogTest, AddSelectedFilesWritesWithThePanelsOptions) {
-  NEED_WIDGETS();
   const std::vector<std::string> four = {"a_L.jpg", "a_R.jpg", "b_L.jpg", "b_R.jpg"};
   const auto left_right = [](ListBuilderDialog& d, const test::TempDir&) {
     d.left_right_radio()->click();
@@ -213,7 +196,6 @@ TEST_F(ListBuilderDialogTest, AddSelectedFilesWritesWithThePanelsOptions) {
 }
 
 TEST_F(ListBuilderDialogTest, NothingSelectedWritesNothing) {
-  NEED_WIDGETS();
   ListBuilderDialog dialog(nullptr, &shell, store, state, dir.path());
   dialog.list_path_edit()->setText(QString::fromStdString(list));
   dialog.add_selected_button()->click();
@@ -222,7 +204,6 @@ TEST_F(ListBuilderDialogTest, NothingSelectedWritesNothing) {
 }
 
 TEST_F(ListBuilderDialogTest, AddAllFilesTakesTheKindOfTheChosenFileType) {
-  NEED_WIDGETS();
   dir.Write("clip.avi", kSome);
   dir.Write("empty.jpg", {});
   dir.Write("notes.doc", kSome);
@@ -247,7 +228,6 @@ TEST_F(ListBuilderDialogTest, AddAllFilesTakesTheKindOfTheChosenFileType) {
 }
 
 TEST_F(ListBuilderDialogTest, RightFolderControlsFollowTheInputTypeAndTheirCheckbox) {
-  NEED_WIDGETS();
   ListBuilderDialog dialog(nullptr, &shell, store, state, dir.path());
   const auto shown = [&] {
     return std::vector<bool>{!dialog.right_folder_box()->isHidden(),
@@ -266,7 +246,6 @@ TEST_F(ListBuilderDialogTest, RightFolderControlsFollowTheInputTypeAndTheirCheck
 }
 
 TEST_F(ListBuilderDialogTest, ChoicesOutliveTheDialogAndTheInputTypeIsStored) {
-  NEED_WIDGETS();
   {
     ListBuilderDialog dialog(nullptr, &shell, store, state, dir.path());
     EXPECT_FALSE(store.Contains("nSSin"));  // opening stores nothing
@@ -302,7 +281,6 @@ TEST_F(ListBuilderDialogTest, ChoicesOutliveTheDialogAndTheInputTypeIsStored) {
 }
 
 TEST_F(ListBuilderDialogTest, DeleteAsksWithTheListPathAndDeletesOnYes) {
-  NEED_WIDGETS();
   struct Case {
     bool yes;
     bool give_path;
@@ -328,7 +306,6 @@ TEST_F(ListBuilderDialogTest, DeleteAsksWithTheListPathAndDeletesOnYes) {
 }
 
 TEST_F(ListBuilderDialogTest, ClearEmptiesTheComment) {
-  NEED_WIDGETS();
   ListBuilderDialog dialog(nullptr, &shell, store, state, dir.path());
   dialog.comment_edit()->setText("words");
   dialog.clear_button()->click();
@@ -337,7 +314,6 @@ TEST_F(ListBuilderDialogTest, ClearEmptiesTheComment) {
 
 // Manual Edit hands the list to the desktop; a stand-in handler catches it here.
 TEST_F(ListBuilderDialogTest, ManualEditOpensTheListWhenThereIsOne) {
-  NEED_WIDGETS();
   QTextBrowser opened;
   QDesktopServices::setUrlHandler("file", &opened, "setSource");
   ListBuilderDialog dialog(nullptr, &shell, store, state, dir.path());
@@ -366,7 +342,6 @@ void AnswerChooser(std::function<void(QFileDialog*)> check, QString choice) {
 }
 
 TEST_F(ListBuilderDialogTest, BrowseButtonsFillTheirEdits) {
-  NEED_WIDGETS();
   QDir(QString::fromStdString(dir.path())).mkdir("right");
   ListBuilderDialog dialog(nullptr, &shell, store, state, dir.path());
 
