@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/command_hub.h"
-#include "app/navigation.h"
+#include "control/command_hub.h"
+#include "control/navigator.h"
 #include "bench_support.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
@@ -93,7 +93,7 @@ void NextPicture(benchmark::State& state, int method, bool prefetch) {
   Surface target = Surface::Create(kScreen.width, kScreen.height);
 
   nav.current_file = folder.File(0);
-  hub.Dispatch(kCmdOpenStereoFile);
+  hub.Dispatch(CommandId::kOpenStereoFile);
   hub.Paint(target);
   if (!slots.current.left || shell.messages != 0) {
     state.SkipWithError("the first picture was not shown");
@@ -104,7 +104,7 @@ void NextPicture(benchmark::State& state, int method, bool prefetch) {
     // The user looks at the picture until the next one is ready in the background.
     nav.prefetcher().WaitUntilIdle();
     const auto start = std::chrono::steady_clock::now();
-    hub.Dispatch(kCmdNext);
+    hub.Dispatch(CommandId::kNext);
     hub.Paint(target);
     benchmark::DoNotOptimize(target.bits());
     const auto end = std::chrono::steady_clock::now();

@@ -3,12 +3,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "image/image.h"
+#include "control/command_id.h"
 #include "platform/shell.h"
 #include "platform/surface.h"
+
+namespace tavora {
+
+// Commands read as their numbers in test messages.
+inline std::ostream& operator<<(std::ostream& out, CommandId id) {
+  return out << ToInt(id);
+}
+
+}  // namespace tavora
 
 namespace tavora::test {
 
@@ -56,7 +67,7 @@ class RecordingShell : public Shell {
   void SetWindowTitle(std::string_view title) override { titles.emplace_back(title); }
   void StartTimer(int id, int period_ms) override { timers_started.push_back({id, period_ms}); }
   void KillTimer(int id) override { timers_killed.push_back(id); }
-  void PostCommand(int id) override { posted.push_back(id); }
+  void PostCommand(CommandId id) override { posted.push_back(id); }
   void RequestRepaint() override { ++repaints; }
   void SetCursorHidden(bool hidden) override { cursor_hidden.push_back(hidden); }
 
@@ -65,7 +76,7 @@ class RecordingShell : public Shell {
   std::vector<std::string> titles;
   std::vector<Timer> timers_started;
   std::vector<int> timers_killed;
-  std::vector<int> posted;
+  std::vector<CommandId> posted;
   int repaints = 0;
   std::vector<bool> cursor_hidden;
 };

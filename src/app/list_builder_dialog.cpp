@@ -25,7 +25,7 @@
 #include <utility>
 
 #include "app/file_filters.h"
-#include "app/settings_values.h"
+#include "control/settings_values.h"
 #include "platform/string_table.h"
 
 namespace tavora {

@@ -12,7 +12,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
-#include "app/command_table.h"
+#include "control/command_table.h"
 
 namespace tavora {
 
@@ -30,8 +30,6 @@ QList<QKeySequence> KeysOf(std::string_view keys) {
 QString MenuText(std::string_view text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
-
-constexpr int kZoomIn = 4018, kZoomOut = 4019, kFullScreen = 4010;
 
 }  // namespace
 
@@ -64,7 +62,7 @@ void BackBufferView::mousePressEvent(QMouseEvent* event) {
 }
 
 void BackBufferView::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && hooks_.dispatch) hooks_.dispatch(kFullScreen);
+  if (event->button() == Qt::LeftButton && hooks_.dispatch) hooks_.dispatch(CommandId::kFullScreenBySelection);
 }
 
 void BackBufferView::mouseMoveEvent(QMouseEvent*) {
@@ -73,7 +71,7 @@ void BackBufferView::mouseMoveEvent(QMouseEvent*) {
 
 void BackBufferView::wheelEvent(QWheelEvent* event) {
   const int delta = event->angleDelta().y();
-  if (delta != 0 && hooks_.dispatch) hooks_.dispatch(delta > 0 ? kZoomIn : kZoomOut);
+  if (delta != 0 && hooks_.dispatch) hooks_.dispatch(delta > 0 ? CommandId::kZoomIn : CommandId::kZoomOut);
 }
 
 MainWindow::MainWindow(WindowHooks hooks) : hooks_(std::move(hooks)) {
@@ -85,7 +83,7 @@ MainWindow::MainWindow(WindowHooks hooks) : hooks_(std::move(hooks)) {
   resize(1280, 800);
 }
 
-QAction* MainWindow::action(int id) const {
+QAction* MainWindow::action(CommandId id) const {
   auto it = actions_.find(id);
   return it == actions_.end() ? nullptr : it->second;
 }
@@ -107,7 +105,7 @@ void MainWindow::BuildMenusAndShortcuts() {
     QAction* act = new QAction(MenuText(entry.text), this);
     act->setShortcuts(KeysOf(entry.keys));
     act->setShortcutContext(Qt::WindowShortcut);
-    const int id = entry.id;
+    const CommandId id = entry.id;
     connect(act, &QAction::triggered, this, [this, id] {
       if (hooks_.dispatch) hooks_.dispatch(id);
     });
@@ -130,8 +128,7 @@ void MainWindow::UpdateChecks() {
 // The recent pairs sit together just before "Delete most-recently-used files", which is greyed
 // while the list is empty.
 void MainWindow::RebuildRecentItems() {
-  constexpr int kDeleteRecent = 2149, kFirstRecent = 2151;
-  QAction* delete_recent = action(kDeleteRecent);
+  QAction* delete_recent = action(CommandId::kDeleteRecentFiles);
   if (!file_menu_ || !delete_recent || !hooks_.recent_items) return;
   for (QAction* old : recent_actions_) {
     file_menu_->removeAction(old);
@@ -144,7 +141,7 @@ void MainWindow::RebuildRecentItems() {
   for (size_t k = 0; k < items.size() && k < 5; ++k) {
     if (items[k].empty()) continue;
     QAction* item = new QAction(QString::fromStdString(items[k]), this);
-    const int id = kFirstRecent + int(k);
+    const CommandId id = Nth(CommandId::kRecentFirst, int(k));
     connect(item, &QAction::triggered, this, [this, id] {
       if (hooks_.dispatch) hooks_.dispatch(id);
     });

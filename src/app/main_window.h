@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "control/command_id.h"
 #include "platform/surface.h"
 
 class QAction;
@@ -18,10 +19,10 @@ class QMenu;
 namespace tavora {
 
 struct WindowHooks {
-  std::function<void(int id)> dispatch;
+  std::function<void(CommandId id)> dispatch;
   std::function<void(Surface& back_buffer)> paint;
   std::function<void(int width, int height)> resized;
-  std::function<bool(int id)> checked;  // menu check marks, asked when a menu opens
+  std::function<bool(CommandId id)> checked;  // menu check marks, asked when a menu opens
   std::function<void(const std::vector<std::string>& files)> dropped;
   std::function<void()> left_click, right_click;
   std::function<void()> pointer_moved;  // over the client area
@@ -53,7 +54,7 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(WindowHooks hooks);
   BackBufferView* view() const { return view_; }
   // The action of a command id (null for ids without one).
-  QAction* action(int id) const;
+  QAction* action(CommandId id) const;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -66,7 +67,7 @@ class MainWindow : public QMainWindow {
 
   WindowHooks hooks_;
   BackBufferView* view_;
-  std::map<int, QAction*> actions_;
+  std::map<CommandId, QAction*> actions_;
   QMenu* file_menu_ = nullptr;
   std::vector<QAction*> recent_actions_;
 };

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "app/monitors.h"
+#include "control/monitors.h"
 
 class QLabel;
 class QPushButton;

@@ -21,12 +21,13 @@
 #include <memory>
 #include <optional>
 
-#include "app/command_hub.h"
+#include "control/command_hub.h"
 #include "app/comment_dialog.h"
 #include "app/file_filters.h"
+#include "app/qt_text_util.h"
 #include "app/main_window.h"
-#include "app/settings_values.h"
-#include "app/startup.h"
+#include "control/settings_values.h"
+#include "control/startup.h"
 #include "image/picture_loader.h"
 #include "image/picture_type.h"
 #include "platform/qt/qt_settings.h"
@@ -67,13 +68,13 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
       plan.preset.number);
   Viewer* viewer = v.get();
   WindowHooks hooks;
-  hooks.dispatch = [viewer](int id) {
+  hooks.dispatch = [viewer](CommandId id) {
     viewer->hub->KeyPressed();
     viewer->hub->Dispatch(id);
   };
   hooks.paint = [viewer](Surface& s) { viewer->hub->Paint(s); };
   hooks.resized = [viewer](int w, int h) { viewer->hub->Resize(w, h); };
-  hooks.checked = [viewer](int id) { return viewer->Checked(id); };
+  hooks.checked = [viewer](CommandId id) { return viewer->Checked(id); };
   hooks.dropped = [viewer](const std::vector<std::string>& files) { viewer->Drop(files); };
   hooks.recent_items = [viewer] { return viewer->RecentItems(); };
   hooks.pointer_moved = [viewer] { viewer->hub->PointerOverClient(); };
@@ -104,7 +105,7 @@ void StartViewer(Viewer& v, const StartupOpen& open) {
   v.nav->left_file = open.left_file;
   v.nav->right_file = open.right_file;
   v.window->show();
-  for (int id : open.commands) v.shell.PostCommand(id);
+  for (CommandId id : open.commands) v.shell.PostCommand(id);
 }
 
 int RunViewer(int argc, char** argv) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/file_bytes.h"
+#include "platform/paths.h"
 
 namespace tavora {
 
@@ -54,18 +55,6 @@ class TemporaryFile {
  private:
   std::string path_;
 };
-
-std::string Folder(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The file the name leads to: replacing a symbolic link by the new file would cut the link and
 // leave the picture it points at without the comment.
@@ -167,10 +156,10 @@ bool ReadAll(int fd, std::vector<uint8_t>& out) {
 
 // ".name.XXXXXX" beside the picture, the name shortened so the whole fits one path component.
 std::string TemporaryPattern(const std::string& real_path) {
-  std::string base = BaseName(real_path);
+  std::string base = FileNameOf(real_path);
   constexpr size_t kNameMax = 255, kDecoration = 8;  // the leading dot and ".XXXXXX"
   if (base.size() > kNameMax - kDecoration) base.resize(kNameMax - kDecoration);
-  const std::string folder = Folder(real_path);
+  const std::string folder = ContainingFolder(real_path);
   return (folder == "/" ? "" : folder) + "/." + base + ".XXXXXX";
 }
 
@@ -220,7 +209,7 @@ int WriteJpegCommentWithHook(
   std::string pattern = TemporaryPattern(real_path);
   Fd temporary_fd(mkostemp(pattern.data(), O_CLOEXEC));
   if (temporary_fd.get() < 0) {
-    ShowMessage(shell, "Cannot make a temporary file. CD-ROM?", Folder(real_path),
+    ShowMessage(shell, "Cannot make a temporary file. CD-ROM?", ContainingFolder(real_path),
                 MessageIcon::kWarning);
     return kCommentNoTemporary;
   }
@@ -248,7 +237,7 @@ int WriteJpegCommentWithHook(
   temporary.Release();
 
   // The rename itself lasts only once the folder is on disk too.
-  Fd folder(open(Folder(real_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Fd folder(open(ContainingFolder(real_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() >= 0) fsync(folder.get());
 
   return times_kept ? kCommentWritten : kCommentTimes;

@@ -1,6 +1,9 @@
 #include "image/picture_type.h"
 
 #include <span>
+#include <string>
+
+#include "platform/paths.h"
 
 namespace tavora {
 
@@ -44,8 +47,7 @@ bool EndsWith(std::string_view name, std::string_view extension) {
 
 int PictureTypeMatches(std::string_view name, int list) {
   if (name.empty()) return 0;
-  const size_t slash = name.find_last_of("/\\");
-  const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  const std::string_view last = LastComponent(name);
   if (!last.empty() && last.front() == '.') return 0;
   for (std::string_view extension : ListFor(list))
     if (EndsWith(name, extension)) return 1;

@@ -9,6 +9,9 @@
 
 namespace tavora {
 
+// The commands of the program (control/command_id.h); the shell only queues them.
+enum class CommandId : int;
+
 enum class MessageIcon { kNone, kInformation, kWarning, kError, kQuestion };
 
 class Shell {
@@ -27,11 +30,13 @@ class Shell {
   virtual void StartTimer(int id, int period_ms) { (void)id, (void)period_ms; }
   virtual void KillTimer(int id) { (void)id; }
   // Queues a command to the main window; it runs after the current one has returned.
-  virtual void PostCommand(int id) { (void)id; }
+  virtual void PostCommand(CommandId id) { (void)id; }
   // Asks for the client area to be painted again.
   virtual void RequestRepaint() {}
   // The pointer over the client area: hidden (full screen) or the arrow.
   virtual void SetCursorHidden(bool hidden) { (void)hidden; }
+  // True while a modal dialog or message box waits for the user; timed steps hold off meanwhile.
+  virtual bool ModalShown() const { return false; }
 };
 
 // Tells the user through the shell, when there is one.

@@ -8,16 +8,11 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/paths.h"
+
 namespace tavora {
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 // The file a name leads to: replacing a symbolic link by the new file would cut the link and
 // leave the list it points at unchanged.
@@ -127,7 +122,7 @@ bool FileRewrite::Commit(std::string_view content) {
   if (rename(temporary_.c_str(), target_.c_str()) != 0) return false;
   temporary_.clear();
   // The rename itself lasts only once the folder is on disk too.
-  const int folder = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder = open(ContainingFolder(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     fsync(folder);
     close(folder);

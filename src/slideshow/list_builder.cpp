@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "image/picture_type.h"
+#include "platform/paths.h"
 #include "platform/string_table.h"
 #include "slideshow/file_rewrite.h"
 #include "slideshow/list_names.h"
@@ -96,7 +97,7 @@ int WriteListEntries(Shell* shell, const std::string& list_path, const std::stri
   if (CountListLines(ListTextOf(file.old_content())) <= 1) content += kTemplate;
 
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const int c = CompareNamesNoCase(a, b);
+    const int c = CompareNoCase(a, b);
     return c != 0 ? c < 0 : a < b;
   });
   const std::string folder = WithTrailingSlash(current_folder);
@@ -111,10 +112,10 @@ int WriteListEntries(Shell* shell, const std::string& list_path, const std::stri
     const std::string picture = listed(names[i]);
     std::string line = Fields(kind, options.interval, options.swap ? 1 : 0, picture);
     if (left_right && options.use_right_folder) {
-      std::string right = WithTrailingSlash(options.right_folder) + ListFileNameOf(names[i]);
-      if (!IsFileThere(right)) {
-        const std::optional<std::string> paired = ListPairedName(right);
-        right = paired && IsFileThere(*paired) ? *paired : std::string();
+      std::string right = WithTrailingSlash(options.right_folder) + FileNameOf(names[i]);
+      if (!IsNonFolderPath(right)) {
+        const std::optional<std::string> paired = PairedName(right);
+        right = paired && IsNonFolderPath(*paired) ? *paired : std::string();
       }
       if (right.empty() || !FitsInList(right)) {
         ShowMessage(shell, "Not find pair image file!", picture, MessageIcon::kNone);
@@ -170,13 +171,13 @@ std::string ListBuilderFolder(const std::string& dialog_folder, const std::strin
   struct stat st;
   if (!dialog_folder.empty() && ::stat(dialog_folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
     return WithTrailingSlash(dialog_folder);
-  return WithTrailingSlash(ListFolderOf(selected_path));
+  return WithTrailingSlash(FolderOf(selected_path));
 }
 
 std::vector<std::string> ParseSelectedNames(std::string_view text, std::string_view selected_path) {
   std::vector<std::string> names;
   if (text.empty()) return names;
-  const std::vector<std::string> one{ListFileNameOf(selected_path)};
+  const std::vector<std::string> one{FileNameOf(selected_path)};
   if (text.front() != '"') return one;
   bool quoted = false;
   std::string name;
@@ -202,7 +203,7 @@ std::vector<std::string> KeepExistingFiles(const std::string& folder,
   std::vector<std::string> kept;
   const std::string base = WithTrailingSlash(folder);
   for (const std::string& name : names)
-    if (IsFileThere(base + name)) kept.push_back(name);
+    if (IsNonFolderPath(base + name)) kept.push_back(name);
   return kept;
 }
 

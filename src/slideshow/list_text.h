@@ -44,12 +44,6 @@ class ListFields {
 // text. Values beyond int are held at its limits.
 int ListInt(std::string_view text);
 
-// Letters folded to upper case (ASCII only; bytes of multi-byte characters compare as they are).
-int CompareNamesNoCase(std::string_view a, std::string_view b);
-inline bool EqualNamesNoCase(std::string_view a, std::string_view b) {
-  return CompareNamesNoCase(a, b) == 0;
-}
-
 // Removes up to `count` trailing CR or LF characters.
 std::string_view TrimLineEnd(std::string_view text, int count);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/file_bytes.h"
+#include "platform/paths.h"
 #include "platform/string_table.h"
 #include "slideshow/list_names.h"
 #include "slideshow/list_text.h"
@@ -44,42 +45,42 @@ std::string MusicValue(std::string_view value) {
 }
 
 void TakeSetting(std::string_view key, std::optional<std::string_view> value, ListSettings& out) {
-  if (EqualNamesNoCase(key, "SlideShowList")) {
+  if (EqualNoCase(key, "SlideShowList")) {
     out.marked = true;
     return;
   }
   // A key at the very end of the file with no value sets nothing.
   if (!value) return;
   const int number = ListInt(*value);
-  if (EqualNamesNoCase(key, "BGMusic")) {
+  if (EqualNoCase(key, "BGMusic")) {
     out.music = MusicValue(*value);
-  } else if (EqualNamesNoCase(key, "Font")) {
+  } else if (EqualNoCase(key, "Font")) {
     // A value without its closing ';' carries the line end, which is no part of a face name.
     const std::string_view face = TrimLineEnd(*value, 2);
     if (!face.empty()) out.font = std::string(face);
-  } else if (EqualNamesNoCase(key, "Comment")) {
+  } else if (EqualNoCase(key, "Comment")) {
     out.comment = number != 0 ? 1 : 0;
-  } else if (EqualNamesNoCase(key, "CommentSize")) {
+  } else if (EqualNoCase(key, "CommentSize")) {
     out.comment_size = number >= 1 && number <= 50 ? number : 5;
-  } else if (EqualNamesNoCase(key, "Floatingwindow")) {
+  } else if (EqualNoCase(key, "Floatingwindow")) {
     out.floating_window = number >= 0 && number <= 20 ? number : 5;
-  } else if (EqualNamesNoCase(key, "SlideShow")) {
+  } else if (EqualNoCase(key, "SlideShow")) {
     out.slide_show = number;
-  } else if (EqualNamesNoCase(key, "MovieBGMStop")) {
+  } else if (EqualNoCase(key, "MovieBGMStop")) {
     out.movie_bgm_stop = number;
-  } else if (EqualNamesNoCase(key, "Repeat")) {
+  } else if (EqualNoCase(key, "Repeat")) {
     out.repeat = number;
-  } else if (EqualNamesNoCase(key, "StereoEffect")) {
+  } else if (EqualNoCase(key, "StereoEffect")) {
     // Out of range names no transition; what was set before stays.
     if (number >= 0 && number <= 6) out.stereo_effect = number;
-  } else if (EqualNamesNoCase(key, "StereoType")) {
+  } else if (EqualNoCase(key, "StereoType")) {
     if (number >= 0 && number <= 27) out.stereo_type = number;
-  } else if (EqualNamesNoCase(key, "ScreenSize")) {
+  } else if (EqualNoCase(key, "ScreenSize")) {
     out.screen_size = number;
-  } else if (EqualNamesNoCase(key, "DispWidth")) {
+  } else if (EqualNoCase(key, "DispWidth")) {
     const int64_t doubled = int64_t(number) * 2;
     out.disp_width = int(std::clamp<int64_t>(doubled, INT_MIN, INT_MAX));
-  } else if (EqualNamesNoCase(key, "DispHeight")) {
+  } else if (EqualNoCase(key, "DispHeight")) {
     out.disp_height = number;
   }
 }
@@ -169,7 +170,7 @@ bool ReadListHeader(Shell* shell, const std::string& list_path, ListSettings& ou
   if (!ReadListBytes(shell, list_path, bytes)) return false;
   out = ParseListHeader(bytes);
   // Music is always beside the list, however the name is written.
-  if (!out.music.empty()) out.music = ResolveRelativeListName(ListFolderOf(list_path), out.music);
+  if (!out.music.empty()) out.music = ResolveRelativeListName(FolderOf(list_path), out.music);
   return true;
 }
 
@@ -178,7 +179,7 @@ bool ReadListEntry(Shell* shell, const std::string& list_path, int n, ListEntry&
   if (!ReadListBytes(shell, list_path, bytes)) return false;
   ListEntry read = entry;
   if (!ParseListEntry(bytes, n, read)) return false;
-  const std::string folder = ListFolderOf(list_path);
+  const std::string folder = FolderOf(list_path);
   read.left = ResolveListName(folder, read.left);
   read.right = ResolveListName(folder, read.right);
   entry = std::move(read);

@@ -14,6 +14,10 @@ struct ClientRect {
   int left = 0, top = 0, right = 100, bottom = 100;
 };
 
+// How wide a view is drawn: as fitted, at double width, or at half width. The values are the
+// stored ones.
+enum WidthMode : int { kWidthNormal = 0, kWidthDouble = 5, kWidthHalf = 6 };
+
 struct ViewState {
   int stereo_type = 0;  // StereoType, 0..27
   int swap = 0;
@@ -22,7 +26,7 @@ struct ViewState {
   int panorama_scroll = 0;  // 0 off, 1 wrap-around, 2+ back and forth
   int panorama_run = 0;     // the panorama animation is running
   int64_t panorama_elapsed_ms = 0;  // time since the panorama animation started
-  int width_mode = 0;  // 0 normal, 5 double width, 6 half width
+  int width_mode = kWidthNormal;  // a WidthMode
   int full_screen = 0;
   int geometry_changed = 0;
   ClientRect client;

@@ -173,9 +173,7 @@ int DrawPairAnaglyph(RenderContext& ctx, AnaglyphRowFunction row_fn, const EyeSo
   Fit(view, area_w, area_h, fit_w, fit_h);
   const int64_t zoom = view.zoom;
   const int mode = view.width_mode;
-  const int dw = ClampSize(mode == 5   ? 2 * (fit_w * zoom / 100)
-                           : mode == 6 ? fit_w * zoom / 200
-                                       : fit_w * zoom / 100);
+  const int dw = ClampSize(WidthInMode(fit_w, zoom, mode));
   const int dh = ClampSize(fit_h * zoom / 100);
   const int x = (area_w - dw) / 2, y = (area_h - dh) / 2;
   if (BordersDue(view)) {

@@ -115,18 +115,18 @@ int64_t FitWidth(int half, int area_h, int64_t basis, int64_t h) {
 // A pair's width mode widens or narrows the picture before the fit and converts back after it.
 Placement PlacePair(ViewState& view, int half, int area_h, int64_t w, int64_t h) {
   const int mode = view.width_mode;
-  int64_t v = mode == 5 ? 2 * w : mode == 6 ? w / 2 : w;
+  int64_t v = WidthForFit(w, mode);
   int64_t fit_w = FitWidth(half, area_h, v, h);
-  if (mode == 5) {
+  if (mode == kWidthDouble) {
     v /= 2;
     fit_w /= 2;
-  } else if (mode == 6) {
+  } else if (mode == kWidthHalf) {
     v *= 2;
     fit_w *= 2;
   }
   LowerZoom(view, SafeDiv(fit_w * 100, v));
   const int64_t z = view.zoom;
-  const int64_t dw = mode == 5 ? 2 * (v * z / 100) : mode == 6 ? v * z / 200 : v * z / 100;
+  const int64_t dw = WidthInMode(v, z, mode);
   const int64_t dh = z * h / 100;
   return {int((half - dw) / 2), int((area_h - dh) / 2), int(dw), int(dh)};
 }

@@ -130,7 +130,7 @@ bool PrepareFrame(MovieFrameState& state, ViewState& view, const PictureState& p
   const bool want_strip = view.comment_on == 1 && !picture.comment.empty();
   if (!want_strip) state.strip_failed = false;  // turning the comment on again tries anew
   const bool drop_strip =
-      state.strip && (size_changed || (view.comment_on == 0 && view.width_mode == 0));
+      state.strip && (size_changed || (view.comment_on == 0 && view.width_mode == kWidthNormal));
   const bool strip_failed = state.strip_failed && !size_changed && want_strip;
   const bool rebuild = !state.frame || size_changed || drop_strip ||
                        layout.offset != state.offset ||

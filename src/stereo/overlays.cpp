@@ -32,7 +32,7 @@ constexpr const char* kHelpLines[18] = {
 
 void DrawScreenCommentBand(Surface& target, const ViewState& view, const PictureState& picture,
                            int x, int y, int w, int h) {
-  if (view.comment_on != 1 || picture.comment.empty() || view.width_mode != 0) return;
+  if (view.comment_on != 1 || picture.comment.empty() || view.width_mode != kWidthNormal) return;
   const int size = view.comment_size;
   const int band_h = size + 100 == 0 ? 0 : int(int64_t(h) * size / (size + 100));
   DrawCommentBand(target, x, y + h - band_h, x + w, y + h, picture.comment, view.comment_font);

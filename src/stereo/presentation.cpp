@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "stereo/renderers.h"
+#include "stereo/stereo_method.h"
 
 namespace tavora {
 
@@ -38,40 +39,12 @@ bool SmoothPath(const ViewState& view) {
 }
 
 Renderer RendererFor(ViewState& view) {
-  switch (view.stereo_type) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-      return &DrawSideBySide;
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-      return &DrawAboveBelow;
-    case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17:
-      return &DrawAnaglyph;
-    case 18:
-      return &DrawRowInterlaced;
-    case 19:
-      return &DrawColumnInterlaced;
-    case 20:
-      return &DrawSharpLcd;
-    case 21:
-      return &DrawDlpCheckerboard;
-    case 23:
-      return &DrawIz3d;
-    case 22:
-      // The 3D output window draws for itself; without it one eye is shown.
-      return &DrawSingleView;
-    case 24:
-      return &DrawSingleView;
-    case 27:
-      return &DrawSourceImage;
-    default:
-      view.stereo_type = 0;
-      return &DrawSideBySide;
+  const StereoMethodInfo* info = FindStereoMethod(view.stereo_type);
+  if (!info) {
+    view.stereo_type = CodeOf(StereoMethod::kSideBySide);
+    info = FindStereoMethod(view.stereo_type);
   }
+  return info->renderer;
 }
 
 int PresentPair(Presentation& presentation, Surface& target, ViewState& view,

@@ -1,6 +1,8 @@
 // The renderers, one per family of stereo methods. Each composes the two eyes into the target.
 #pragma once
 
+#include <cstdint>
+
 #include "stereo/presentation.h"
 
 namespace tavora {
@@ -22,7 +24,19 @@ inline bool IsFrameSource(const EyeSource& right) { return right.pixels == nullp
 // The width of one view of a frame of width w in a width mode: w/2 normally, w at double width,
 // w/4 at half width.
 inline int FrameViewWidth(int w, int width_mode) {
-  return width_mode == 5 ? w : width_mode == 6 ? w / 4 : w / 2;
+  return width_mode == kWidthDouble ? w : width_mode == kWidthHalf ? w / 4 : w / 2;
+}
+
+// The drawn width of a view w pixels wide at a zoom in percent, in a width mode.
+inline int64_t WidthInMode(int64_t w, int64_t zoom, int width_mode) {
+  return width_mode == kWidthDouble ? 2 * (w * zoom / 100)
+         : width_mode == kWidthHalf ? w * zoom / 200
+                                    : w * zoom / 100;
+}
+
+// A view's width as the fit sees it in a width mode: doubled, halved or as it is.
+inline int64_t WidthForFit(int64_t w, int width_mode) {
+  return width_mode == kWidthDouble ? 2 * w : width_mode == kWidthHalf ? w / 2 : w;
 }
 
 }  // namespace tavora

@@ -63,19 +63,17 @@ int DrawSideBySide(RenderContext& ctx, const EyeSource& left, const EyeSource& r
 
   int64_t dest_w, dest_h;
   if (!frame) {
-    int64_t v = mode == 5 ? 2 * w : mode == 6 ? w / 2 : w;
+    int64_t v = WidthForFit(w, mode);
     int64_t fit_w = (half * 100 / area_h < SafeDiv(v * 100, h)) ? half : v * area_h / h;
-    if (mode == 5) {
+    if (mode == kWidthDouble) {
       fit_w /= 2;
       v /= 2;
-    } else if (mode == 6) {
+    } else if (mode == kWidthHalf) {
       fit_w *= 2;
       v *= 2;
     }
     ApplyFit(view, SafeDiv(fit_w * 100, v));
-    dest_w = mode == 5   ? 2 * (v * view.zoom / 100)
-             : mode == 6 ? v * view.zoom / 200
-                         : v * view.zoom / 100;
+    dest_w = WidthInMode(v, view.zoom, mode);
     dest_h = h * view.zoom / 100;
   } else {
     const int64_t p = FrameViewWidth(int(w), mode);
@@ -133,9 +131,7 @@ int DrawAboveBelow(RenderContext& ctx, const EyeSource& left, const EyeSource& r
     int64_t fit_w = area_w;
     if (SafeDiv(int64_t(area_w) * 100, half_h) >= SafeDiv(w * 100, h)) fit_w = half_h * w / h;
     ApplyFit(view, SafeDiv(fit_w * 100, w));
-    dest_w = mode == 5   ? 2 * (w * view.zoom / 100)
-             : mode == 6 ? w * view.zoom / 200
-                         : w * view.zoom / 100;
+    dest_w = WidthInMode(w, view.zoom, mode);
     dest_h = int64_t(view.zoom) * h / 100;
     // A picture a few pixels short of the half height is stretched to fill it exactly.
     if (std::abs(dest_h - half_h) < 5) dest_h = half_h;

@@ -10,10 +10,6 @@ namespace tavora {
 
 namespace {
 
-int64_t WidthInMode(int64_t w, int zoom, int mode) {
-  return mode == 5 ? 2 * (w * zoom / 100) : mode == 6 ? w * zoom / 200 : w * zoom / 100;
-}
-
 }  // namespace
 
 int DrawSingleView(RenderContext& ctx, const EyeSource& left, const EyeSource& right) {
@@ -69,7 +65,7 @@ int DrawSourceImage(RenderContext& ctx, const EyeSource& left, const EyeSource& 
 
   if (!IsFrameSource(right)) {
     // Both pictures as they are, each centred in its half; swap does not apply.
-    const int64_t ws = mode == 5 ? 4 * w : mode == 6 ? w : 2 * w;
+    const int64_t ws = mode == kWidthDouble ? 4 * w : mode == kWidthHalf ? w : 2 * w;
     if (view.fit == 1)
       view.zoom = int(std::min(int64_t(area_h) * 100 / h, SafeDiv(int64_t(area_w) * 100, ws)));
     int64_t dest_w = ws * view.zoom / 200;
@@ -95,7 +91,7 @@ int DrawSourceImage(RenderContext& ctx, const EyeSource& left, const EyeSource& 
     DrawEye(target, right.dib(), {0, 0, right.width(), right.height()}, {half + x, y, dw, dh},
             Mirror::kNone, smooth);
   } else {
-    const int64_t ws = mode == 5 ? 2 * w : mode == 6 ? w / 2 : w;
+    const int64_t ws = WidthForFit(w, mode);
     if (view.fit == 1)
       view.zoom = int(std::min(int64_t(area_h) * 100 / h, SafeDiv(int64_t(area_w) * 100, ws)));
     const int dw = int(ws * view.zoom / 100), dh = int(h * view.zoom / 100);

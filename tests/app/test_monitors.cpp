@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/monitor_dialog.h"
-#include "app/monitors.h"
+#include "control/monitors.h"
 #include "platform/surface.h"
 
 namespace tavora {
@@ -99,7 +99,7 @@ TEST(MonitorPlan, PanelOnlyWhenFullScreenLeavesTheWindowsMonitor) {
   const MonitorTable table = MakeMonitorTable({kPrimary, kRightOf});
   struct Case {
     const char* name;
-    int command;
+    CommandId command;
     MonitorSelection selection;
     MonitorRect window_monitor;
     bool panel_shown;
@@ -107,20 +107,20 @@ TEST(MonitorPlan, PanelOnlyWhenFullScreenLeavesTheWindowsMonitor) {
     bool show_panel;
     MonitorSelection selection_after;
   } cases[] = {
-      {"own monitor chosen", 4010, Select({1}), kRightOf, false, kRightOf, false, Select({1})},
-      {"another monitor chosen", 4010, Select({1}), kPrimary, false, kRightOf, true, Select({1})},
-      {"panel already up", 4010, Select({1}), kPrimary, true, kRightOf, false, Select({1})},
+      {"own monitor chosen", CommandId::kFullScreenBySelection, Select({1}), kRightOf, false, kRightOf, false, Select({1})},
+      {"another monitor chosen", CommandId::kFullScreenBySelection, Select({1}), kPrimary, false, kRightOf, true, Select({1})},
+      {"panel already up", CommandId::kFullScreenBySelection, Select({1}), kPrimary, true, kRightOf, false, Select({1})},
       {"own monitor is part of the area",
-       4010,
+       CommandId::kFullScreenBySelection,
        Select({0, 1}),
        kPrimary,
        false,
        {0, 0, 3840, 1080},
        true,
        Select({0, 1})},
-      {"nothing chosen, window on the primary", 4010, Select({}), kPrimary, false, kPrimary, false,
+      {"nothing chosen, window on the primary", CommandId::kFullScreenBySelection, Select({}), kPrimary, false, kPrimary, false,
        Select({0})},
-      {"alt+enter ignores the choice", 2160, Select({1}), kPrimary, false, kPrimary, false,
+      {"alt+enter ignores the choice", CommandId::kFullScreenOwnMonitor, Select({1}), kPrimary, false, kPrimary, false,
        Select({1})},
   };
   for (const Case& c : cases) {

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/render_command.h"
+#include "app/batch_render.h"
 #include "test_support.h"
 
 namespace tavora {

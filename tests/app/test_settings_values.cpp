@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "app/settings_values.h"
+#include "control/settings_values.h"
 #include "platform/qt/qt_settings.h"
 #include "test_support.h"
 

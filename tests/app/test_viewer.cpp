@@ -40,7 +40,7 @@ TEST(Viewer, ShortcutSwitchesMethodAndWindowShowsWhatRenderDraws) {
   // Without a window manager activation may not be reported; shortcuts reach the window anyway.
   (void)QTest::qWaitForWindowActive(viewer->window.get());
   viewer->nav->current_file = dir.File("pair.bmp");
-  ASSERT_TRUE(viewer->hub->Dispatch(4003));
+  ASSERT_TRUE(viewer->hub->Dispatch(CommandId::kOpenStereoFile));
   EXPECT_EQ(viewer->picture.left_name, dir.File("pair.bmp"));
 
   QTest::keyClick(viewer->window.get(), Qt::Key_F7, Qt::ControlModifier);  // colour anaglyph
@@ -79,11 +79,11 @@ TEST(Viewer, FullScreenCoversTheChosenMonitorAndComesBack) {
   const QRect framed = viewer->window->geometry();
 
   viewer->view.stereo_type = 22;  // the 3D output's method keeps the window as it is
-  viewer->hub->Dispatch(4010);
+  viewer->hub->Dispatch(CommandId::kFullScreenBySelection);
   EXPECT_EQ(viewer->view.full_screen, 0);
   viewer->view.stereo_type = 0;
 
-  viewer->hub->Dispatch(4010);  // nothing chosen yet: the primary monitor
+  viewer->hub->Dispatch(CommandId::kFullScreenBySelection);  // nothing chosen yet: the primary monitor
   ASSERT_EQ(viewer->view.full_screen, 1);
   EXPECT_EQ(viewer->monitor_selection[0], 1);
   EXPECT_FALSE(viewer->window->menuBar()->isVisible());
@@ -91,7 +91,7 @@ TEST(Viewer, FullScreenCoversTheChosenMonitorAndComesBack) {
   const QRect primary = QGuiApplication::primaryScreen()->geometry();
   QTRY_COMPARE(viewer->window->geometry(), primary);
 
-  viewer->hub->Dispatch(4010);
+  viewer->hub->Dispatch(CommandId::kFullScreenBySelection);
   EXPECT_EQ(viewer->view.full_screen, 0);
   EXPECT_TRUE(viewer->window->menuBar()->isVisible());
   QTRY_COMPARE(viewer->window->geometry().size(), framed.size());

@@ -1,0 +1,10 @@
+// The About box.
+#pragma once
+
+class QWidget;
+
+namespace tavora {
+
+void RunAboutDialog(QWidget* parent);
+
+}  // namespace tavora

@@ -1,0 +1,548 @@
+#include "control/command_hub.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "platform/paths.h"
+#include "platform/string_table.h"
+#include "stereo/stereo_method.h"
+
+namespace tavora {
+namespace {
+
+// Commands whose work another part of the program does, by id range.
+struct DelegatedRange {
+  CommandId first, last;
+  std::string_view subsystem;
+};
+
+// clang-format off
+constexpr DelegatedRange kDelegatedCommands[] = {
+    {CommandId::kAvailableMemory, CommandId::kAvailableMemory, "memory report"},
+    {CommandId::kMovieFrameCopyKey, CommandId::kMovieFrameCopyKey, "movie"},
+    {CommandId::kAbout, CommandId::kAbout, "dialogs"},
+    {CommandId::kHelpWeb, CommandId::kHelpWeb, "help launch"},
+    {CommandId::kDeleteRecentFiles, CommandId::kDeleteRecentFiles, "recent files"},
+    {CommandId::kRecentFirst, CommandId::kRecentLast, "recent files"},
+    {CommandId::kMakeSlideShowList, CommandId::kMakeSlideShowList, "list builder"},
+    {CommandId::kMonitorPreferences, CommandId::kMonitorPreferences, "monitors"},
+    {CommandId::kFullScreenOwnMonitor, CommandId::kFullScreenOwnMonitor, "full screen"},
+    {CommandId::kHelpFile, CommandId::kHelpFile, "help launch"},
+    {CommandId::kOpen360, CommandId::kOpen360, "360 viewer"},
+    {CommandId::kAskStereoFile, CommandId::kOpenPair, "navigation"},
+    {CommandId::kExit, CommandId::kExit, "window close"},
+    {CommandId::kNext, CommandId::kPrevious, "navigation"},
+    {CommandId::kFullScreenBySelection, CommandId::kFullScreenBySelection, "full screen"},  // only without pending digits; the digits are the hub's
+    {CommandId::kPreferences, CommandId::kPreferences, "preferences"},
+    {CommandId::kAskList, CommandId::kOpenList, "navigation"},
+    {CommandId::kMoviePause, CommandId::kMovieRestart, "movie"},
+    {CommandId::kMovieNextFrame, CommandId::kMoviePreviousFrame, "movie"},
+    {CommandId::kReload, CommandId::kReload, "navigation"},
+    {CommandId::kControlPanel, CommandId::kControlPanel, "movie"},  // the control panel
+    {CommandId::kMovieFrameCopy, CommandId::kMovieFrameCopy, "movie"},
+    {CommandId::kAddJpegComment, CommandId::kAddJpegComment, "comment dialog"},
+    {CommandId::kMovieRateUp, CommandId::kMovieRateDown, "movie"},
+    {CommandId::kFolderWatch, CommandId::kFolderWatch, "folder watch"},
+    {CommandId::kShow360, CommandId::kShow360, "360 viewer"},
+    {CommandId::kMovieRateFirst, CommandId::kMovieRateLast, "movie"},
+};
+// clang-format on
+
+// Ids bound to keys that the window deliberately leaves without effect.
+constexpr CommandId kIgnoredCommands[] = {CommandId::kUnusedG,        CommandId::kUnusedCtrlLeft,
+                                           CommandId::kUnusedCtrlRight, CommandId::kUnusedCtrlUp,
+                                           CommandId::kUnusedCtrlDown,  CommandId::kUnusedD,
+                                           CommandId::kUnusedB};
+
+bool ScrollsPanorama(int code) {
+  const StereoMethodInfo* method = FindStereoMethod(code);
+  return method && method->scrolls_panorama;
+}
+
+}  // namespace
+
+CommandHub::CommandHub(ViewState& view, PictureState& picture, ImageSlots& slots,
+                       Presentation& presentation, Shell& shell, StoreValue store_value,
+                       int display_preset)
+    : view_(view),
+      picture_(picture),
+      slots_(slots),
+      presentation_(presentation),
+      shell_(shell),
+      store_value_(std::move(store_value)),
+      display_preset_(display_preset),
+      null_stereo_output_(shell),
+      stereo_output_(&null_stereo_output_) {}
+
+void CommandHub::UseStereoOutput(StereoOutput* output) {
+  stereo_output_ = output ? output : &null_stereo_output_;
+}
+
+std::string_view CommandHub::DelegateOf(CommandId id) {
+  for (const DelegatedRange& range : kDelegatedCommands) {
+    if (InRange(id, range.first, range.last)) return range.subsystem;
+  }
+  return {};
+}
+
+bool CommandHub::Connect(CommandId id, std::function<void()> handler) {
+  if (DelegateOf(id).empty() || !handler) return false;
+  connected_[id] = std::move(handler);
+  return true;
+}
+
+void CommandHub::ConnectTimer(int id, std::function<void()> handler) {
+  timers_connected_[id] = std::move(handler);
+}
+
+bool CommandHub::Dispatch(CommandId id) {
+  if (const std::optional<bool> own = DispatchOwn(id)) return *own;
+  if (std::find(std::begin(kIgnoredCommands), std::end(kIgnoredCommands), id) !=
+      std::end(kIgnoredCommands)) {
+    return true;
+  }
+  if (!DelegateOf(id).empty()) return RunDelegated(id);
+  return false;
+}
+
+bool CommandHub::RunDelegated(CommandId id) {
+  auto it = connected_.find(id);
+  if (it == connected_.end()) {
+    unhandled_.push_back(id);
+    return false;
+  }
+  it->second();
+  return true;
+}
+
+std::optional<bool> CommandHub::DispatchOwn(CommandId id) {
+  if (InRange(id, CommandId::kStereoMethodFirst, CommandId::kStereoMethodLast)) {
+    SelectStereoMethod(id);
+    return true;
+  }
+  if (InRange(id, CommandId::kDigitFirst, CommandId::kDigitLast)) {
+    Digit(IndexIn(id, CommandId::kDigitFirst));
+    return true;
+  }
+  switch (id) {
+    case CommandId::kSwap:
+      Swap();
+      break;
+    case CommandId::kFit:
+      SetZoom(0, 1);
+      break;
+    case CommandId::kNormalSize:
+      SetZoom(100, 0);
+      break;
+    case CommandId::kZoomIn:
+      ZoomIn();
+      break;
+    case CommandId::kZoomOut:
+      ZoomOut();
+      break;
+    case CommandId::kDoubleWidth:
+      SetWidthMode(view_.width_mode == kWidthNormal ? kWidthDouble : kWidthNormal);
+      break;
+    case CommandId::kHalfWidth:
+      SetWidthMode(view_.width_mode == kWidthNormal ? kWidthHalf : kWidthNormal);
+      break;
+    case CommandId::kCycleWidth:
+      SetWidthMode(view_.width_mode == kWidthNormal  ? kWidthHalf
+                   : view_.width_mode == kWidthHalf ? kWidthDouble
+                                                    : kWidthNormal);
+      break;
+    case CommandId::kFloatFront:
+    case CommandId::kFloatBack:
+    case CommandId::kFloatReset:
+    case CommandId::kFloatResetDown:
+      FloatingWindow(id);
+      break;
+    case CommandId::kComment:
+      ToggleComment();
+      break;
+    case CommandId::kHelpKey:
+    case CommandId::kHelpToggle:
+      ToggleHelp();
+      break;
+    case CommandId::kHighQuality:
+      ToggleHighQuality();
+      break;
+    case CommandId::kPanorama:
+      TogglePanorama();
+      break;
+    case CommandId::kFullScreenBySelection:
+      return Enter();
+    case CommandId::kSlideShow:
+      ToggleSlideShow();
+      break;
+    case CommandId::kMovieEndedInSlideShow:
+      MovieEndedInSlideShow();
+      break;
+    default:
+      return std::nullopt;
+  }
+  return true;
+}
+
+void CommandHub::Store(std::string_view name, int value) {
+  if (store_value_) store_value_(name, value);
+}
+
+// ---- Stereo method, swap, zoom, width ----
+
+void CommandHub::SetStereoMethod(int code) {
+  view_.stereo_type = code;
+  RendererFor(view_);  // sets a code without a renderer back to 0, as drawing would
+  view_.geometry_changed = 1;
+}
+
+void CommandHub::SelectStereoMethod(CommandId id) {
+  if (id == CommandId::kStereo3DVision && view_.slide_show_on) StopSlideShow();
+  SetStereoMethod(IndexIn(id, CommandId::kStereoMethodFirst));
+  Store("StereoType", view_.stereo_type);
+  // A frame-sequential method is shown by the stereo output; when it cannot open, the window
+  // shows one eye.
+  const StereoMethodInfo* method = FindStereoMethod(view_.stereo_type);
+  if (method && method->frame_sequential && view_.picture_shown && stereo_output_->Open()) {
+    if (slots_.current.left && slots_.current.right)
+      stereo_output_->Present(slots_.current.left, slots_.current.right);
+    return;
+  }
+  Redraw();
+}
+
+void CommandHub::Swap() {
+  if (IsMethod(view_.stereo_type, StereoMethod::kSourceImage)) {
+    shell_.MessageBox(StringText(2705), StringText(2505), MessageIcon::kWarning);
+    return;
+  }
+  view_.swap = view_.swap ? 0 : 1;
+  Redraw();
+}
+
+void CommandHub::SetZoom(int zoom, int fit) {
+  view_.zoom = std::clamp(zoom, 0, kMaxZoomPercent);
+  view_.fit = fit;
+  view_.geometry_changed = 1;
+  Redraw();
+}
+
+// From 0 the steps are 1, 2, ... up to 10, since 110 percent of a small zoom rounds to itself.
+void CommandHub::ZoomIn() {
+  int zoom = int(int64_t(view_.zoom) * 110 / 100);
+  if (zoom < 10) zoom += 1;
+  SetZoom(zoom, 0);
+}
+
+void CommandHub::ZoomOut() {
+  int zoom = int(int64_t(view_.zoom) * 100 / 110);
+  if (zoom < 10) zoom = 10;
+  SetZoom(zoom, 0);
+}
+
+void CommandHub::Wheel(int distance) {
+  if (distance > 0) {
+    ZoomIn();
+  } else if (distance < 0) {
+    ZoomOut();
+  }
+}
+
+void CommandHub::SetWidthMode(int mode) {
+  view_.width_mode = mode;
+  view_.geometry_changed = 1;
+  if (display_preset_ == 0) Store("nDisp", mode);
+  Redraw();
+}
+
+// ---- Floating window, comment, help, quality, panorama ----
+
+void CommandHub::FloatingWindow(CommandId id) {
+  if (view_.slide_show_on) {
+    StopSlideShow();  // the key only ends the show
+    return;
+  }
+  if (id == CommandId::kFloatFront) {
+    view_.floating_offset -= 1;
+  } else if (id == CommandId::kFloatBack) {
+    view_.floating_offset += 1;
+  } else {
+    view_.floating_offset = 0;
+  }
+  view_.geometry_changed = 1;
+  ReloadOrRedraw();
+}
+
+// The offset and the comment band are applied while a still is prepared, so a still is loaded
+// again; a movie frame applies them as it is drawn.
+void CommandHub::ReloadOrRedraw() {
+  if (view_.movie_shown) {
+    Redraw();
+  } else {
+    RunDelegated(CommandId::kReload);
+  }
+}
+
+void CommandHub::ToggleComment() {
+  if (view_.slide_show_on) StopSlideShow();
+  view_.comment_on = view_.comment_on ? 0 : 1;
+  view_.geometry_changed = 1;
+  ReloadOrRedraw();
+}
+
+void CommandHub::ToggleHelp() {
+  view_.help_on = view_.help_on ? 0 : 1;
+  view_.help_changed = 1;
+  if (!view_.movie_shown) {
+    // Help is drawn over a picture, so an empty window gets blank ones.
+    if (!slots_.current.left) slots_.current.left = BlankPicture();
+    if (!slots_.current.right) slots_.current.right = BlankPicture();
+  }
+  Redraw();
+}
+
+void CommandHub::ToggleHighQuality() {
+  view_.high_quality = view_.high_quality ? 0 : 1;
+  ShowTitles();
+  Redraw();
+}
+
+void CommandHub::TogglePanorama() {
+  if (view_.movie_shown) return;
+  if (view_.panorama_scroll != 0) {
+    view_.panorama_scroll = 0;
+    view_.zoom = 0;
+    view_.fit = 1;
+  } else {
+    view_.panorama_scroll = 1;
+    view_.zoom = 100;
+    view_.fit = 0;
+  }
+  view_.geometry_changed = 1;
+  Redraw();
+}
+
+// ---- Go-to digits and Enter ----
+
+void CommandHub::Digit(int digit) {
+  if (sequence_.count < 1) return;
+  view_.goto_previous = view_.goto_last;
+  view_.goto_last = digit;
+}
+
+// The typed number is 1-based and "next" adds one, hence the minus 2; a number out of range
+// shows the first picture.
+bool CommandHub::Enter() {
+  if (view_.goto_last == -1) return RunDelegated(CommandId::kFullScreenBySelection);  // full screen on the selected monitors
+  const int older = view_.goto_previous == -1 ? 0 : view_.goto_previous;
+  int index = view_.goto_last + 10 * older - 2;
+  view_.goto_last = -1;
+  view_.goto_previous = -1;
+  // Number count + 1 would leave "next" past the end (which ends a list that does not repeat),
+  // so it counts as out of range like any larger number.
+  if (index < -1 || index >= sequence_.count - 1) index = -1;
+  sequence_.index = index;
+  Dispatch(CommandId::kNext);
+  return true;
+}
+
+// ---- Slide show and titles ----
+
+void CommandHub::ToggleSlideShow() {
+  view_.slide_show_on = view_.slide_show_on ? 0 : 1;
+  ShowTitles();
+  if (view_.slide_show_on) {
+    shell_.PostCommand(CommandId::kNext);
+    StartSlideShowTimer();
+  } else {
+    shell_.KillTimer(kTimerSlideShow);
+  }
+}
+
+void CommandHub::StartSlideShowTimer() {
+  // A zero interval would make the timer fire without pause; a tenth of a second is the least.
+  shell_.StartTimer(kTimerSlideShow, std::max(view_.slide_show_interval, 1) * 100);
+}
+
+void CommandHub::StopSlideShow() {
+  shell_.KillTimer(kTimerSlideShow);
+  view_.slide_show_on = 0;
+  ShowTitles();
+}
+
+void CommandHub::MovieEndedInSlideShow() {
+  if (!view_.slide_show_on) return;
+  shell_.PostCommand(CommandId::kNext);
+  StartSlideShowTimer();
+}
+
+void CommandHub::SetTitle(std::string title) {
+  current_title_ = std::move(title);
+  ShowTitles();
+}
+
+void CommandHub::ShowTitles() {
+  if (view_.high_quality) {
+    shell_.SetWindowTitle("High Quality Mode");
+  } else if (view_.slide_show_on) {
+    shell_.SetWindowTitle(current_title_ + SlideShowSuffix(view_.slide_show_interval));
+  } else {
+    shell_.SetWindowTitle(current_title_);
+  }
+}
+
+std::string CommandHub::SingleTitle(std::string_view file, int index, int count) {
+  return StringFormat<2569>(file, index + 1, count, "");
+}
+
+std::string CommandHub::PairTitle(std::string_view left, std::string_view right, int index,
+                                  int count, bool same_kind) {
+  return StringFormat<2568>(left, right, index + 1, count, same_kind ? "" : "Error!");
+}
+
+std::string CommandHub::AskRightTitle(std::string_view left_path) {
+  return StringFormat<2685>(LastComponent(left_path));
+}
+
+std::string CommandHub::SlideShowSuffix(int interval_tenths) {
+  return StringFormat<2593>(interval_tenths / 10, interval_tenths % 10);
+}
+
+void CommandHub::EndTransition() {
+  if (!view_.transition_running) return;
+  shell_.KillTimer(kTimerTransition);
+  transition_->Finish(slots_.current, slots_.next, &shell_);
+  view_.transition_running = 0;
+  view_.geometry_changed = 1;
+}
+
+void CommandHub::AbandonTransition() {
+  if (!view_.transition_running) return;
+  shell_.KillTimer(kTimerTransition);
+  transition_->Abandon();
+  view_.transition_running = 0;
+  view_.geometry_changed = 1;
+}
+
+void CommandHub::UseTransitionSources(std::function<int64_t()> clock_ms,
+                                      std::function<int()> rand) {
+  transition_ = std::make_unique<Transition>(std::move(clock_ms), std::move(rand));
+}
+
+void CommandHub::TransitionTicked() {
+  switch (transition_->Tick(slots_.current, slots_.next, &shell_)) {
+    case TransitionTick::kFrame:
+      shell_.RequestRepaint();
+      break;
+    case TransitionTick::kFinished:
+    case TransitionTick::kIdle:
+      shell_.KillTimer(kTimerTransition);
+      view_.transition_running = 0;
+      view_.geometry_changed = 1;
+      Redraw();
+      break;
+    case TransitionTick::kDropped:
+      break;
+  }
+}
+
+// ---- Window events ----
+
+void CommandHub::Resize(int width, int height) {
+  view_.client = ClientRect{0, 0, width < 10 ? 100 : width, height < 10 ? 100 : height};
+  view_.geometry_changed = 1;
+  Redraw();
+}
+
+void CommandHub::OnTimer(int id, int64_t now_ms) {
+  if (id == kTimerPanorama) {
+    Tick(now_ms);
+  } else if (id == kTimerTransition) {
+    TransitionTicked();
+  } else if (id == kTimerSlideShow) {
+    // Closing the 360 viewer on a tick is the viewer's part. A movie plays to its end (1050).
+    if (!view_.movie_shown && !view_.transition_running) shell_.PostCommand(CommandId::kNext);
+  } else if (auto it = timers_connected_.find(id); it != timers_connected_.end() && it->second) {
+    it->second();
+  }
+}
+
+void CommandHub::Tick(int64_t now_ms) {
+  if (!view_.panorama_run) return;
+  if (panorama_start_ms_ < 0) panorama_start_ms_ = now_ms;
+  view_.panorama_elapsed_ms = std::max<int64_t>(now_ms - panorama_start_ms_, 0);
+  shell_.RequestRepaint();
+}
+
+void CommandHub::KeyPressed() {
+  StopPanorama();
+}
+
+bool CommandHub::PointerOverClient() {
+  if (!view_.full_screen) return false;
+  shell_.SetCursorHidden(true);
+  return true;
+}
+
+// ---- Drawing ----
+
+void CommandHub::ShowNextPictures(bool forward) {
+  if (!slots_.next.left || !slots_.next.right) return;
+  if (forward && !view_.movie_shown &&
+      TransitionWanted(view_.transition_type, view_.panorama_scroll, slots_.current)) {
+    StopPanorama();
+    transition_->Start(view_.transition_type);
+    view_.transition_running = 1;
+    shell_.StartTimer(kTimerTransition, 10);
+    return;
+  }
+  slots_.current = std::move(slots_.next);
+  slots_.next = ImagePair{};
+  view_.movie_shown = 0;
+  Redraw();
+}
+
+void CommandHub::Redraw() {
+  if (!view_.movie_shown && view_.panorama_scroll != 0 && ScrollsPanorama(view_.stereo_type) &&
+      slots_.current.left && slots_.current.right) {
+    StartPanorama();
+  } else {
+    StopPanorama();
+  }
+  shell_.RequestRepaint();
+}
+
+void CommandHub::StartPanorama() {
+  view_.panorama_run = 1;
+  view_.panorama_elapsed_ms = 0;
+  panorama_start_ms_ = -1;
+  shell_.StartTimer(kTimerPanorama, kPanoramaTickMs);
+}
+
+void CommandHub::StopPanorama() {
+  if (!view_.panorama_run) return;
+  view_.panorama_run = 0;
+  shell_.KillTimer(kTimerPanorama);
+}
+
+void CommandHub::Paint(Surface& target) {
+  if (view_.movie_shown || !target.valid()) return;
+  if (view_.transition_running) {
+    // Until a step has made its frames the window keeps what it shows.
+    const Image& left = transition_->frame_left();
+    const Image& right = transition_->frame_right();
+    if (left && right) PresentPair(presentation_, target, view_, picture_, &left, &right);
+    return;
+  }
+  const Image* left = slots_.current.left ? &slots_.current.left : nullptr;
+  const Image* right = slots_.current.right ? &slots_.current.right : nullptr;
+  if (!left || !right) {
+    FillRect(target, 0, 0, target.width(), target.height(), MakeRgb(0, 0, 0));
+    return;
+  }
+  PresentPair(presentation_, target, view_, picture_, left, right);
+}
+
+}  // namespace tavora

@@ -1,0 +1,106 @@
+// Slide show lists: opening one, its settings and music, and showing its entries.
+#include <utility>
+
+#include "control/navigator.h"
+#include "image/picture_type.h"
+#include "platform/paths.h"
+#include "platform/string_table.h"
+#include "slideshow/slide_list.h"
+
+namespace tavora {
+
+void Navigator::EndListMode() {
+  // Repeat 0 belongs to the list that asked for it; a folder opened afterwards wraps again.
+  if (list_mode_) repeat = 1;
+  list_mode_ = false;
+}
+
+void Navigator::AskList() {
+  if (!services_.ask_file) return;
+  const std::optional<ChosenFile> chosen =
+      services_.ask_file(OpenDialogKind::kList, StringText(53), open_folder_);
+  if (!chosen) return;
+  current_file = chosen->path;
+  OpenList();
+}
+
+void Navigator::OpenList() {
+  if (current_file.empty()) return;
+  current_file = AbsolutePath(current_file);
+  CommonStart(true);
+  ListSettings list;
+  if (!ReadListHeader(&shell_, current_file, list)) return;
+  ApplyListSettings(list, view_, repeat, movie_bgm_stop_);
+  view_.geometry_changed = 1;
+  open_folder_ = FolderOf(current_file);
+  if (list.entry_count < 1) return;
+  if (!list.music.empty() && services_.open_music) music_open_ = services_.open_music(list.music);
+  list_mode_ = true;
+  list_count_ = list.entry_count;
+  hub_.sequence() = SequencePosition{list_count_, 0};
+  entry_ = ListEntry{};
+  if (view_.full_screen && services_.move_to_full_screen) services_.move_to_full_screen();
+  ShowListEntry(true, false);
+  if (view_.slide_show_on) {
+    hub_.StartSlideShowTimer();
+    hub_.SetTitle(hub_.current_title());  // with the show's suffix
+  }
+}
+
+void Navigator::MusicForMovie(bool movie) {
+  if (movie_bgm_stop_ != 1 || !music_open_) return;
+  if (movie && services_.pause_music) services_.pause_music();
+  if (!movie && services_.resume_music) services_.resume_music();
+}
+
+void Navigator::ShowListEntry(bool opening, bool forward) {
+  const int index = hub_.sequence().index;
+  ReadListEntry(&shell_, current_file, index, entry_);  // on failure the last entry stays
+  const ListEntry entry = entry_;
+  ApplyEntryView(entry, view_);
+  if (entry.interval > 0 && view_.slide_show_on) {
+    view_.slide_show_interval = entry.interval;
+    hub_.StartSlideShowTimer();
+  }
+  picture_.comment.clear();
+  picture_.SetComment(entry.comment);
+
+  Loaded loaded = Loaded::kNothing;
+  std::string title;
+  if (entry.kind >= 30) {
+    slots_.current = ImagePair{};
+    const bool movie = PictureTypeMatches(entry.left, kMovies) == 1;
+    MusicForMovie(movie);
+    viewer_360_.Show(entry.left, entry.kind - 30, entry.swap);
+    left_file = entry.left;
+    right_file.clear();
+    title = CommandHub::SingleTitle(entry.left, index, list_count_);
+  } else if (entry.kind == 11) {
+    const bool movies = PictureTypeMatches(entry.left, kMovies) == 1 &&
+                        PictureTypeMatches(entry.right, kMovies) == 1;
+    MusicForMovie(movies);
+    loaded = LoadPair(entry.left, entry.right);
+    if (loaded == Loaded::kNothing) return;
+    left_file = entry.left;
+    right_file = entry.right;
+    title = CommandHub::PairTitle(entry.left, entry.right, index, list_count_,
+                                  loaded != Loaded::kMixed);
+  } else {
+    MusicForMovie(PictureTypeMatches(entry.left, kMovies) == 1);
+    loaded = LoadSingle(entry.left);
+    if (loaded == Loaded::kNothing) return;
+    left_file = entry.left;
+    right_file.clear();
+    title = CommandHub::SingleTitle(entry.left, index, list_count_);
+  }
+  hub_.SetTitle(std::move(title));
+  view_.picture_shown = 1;
+  if (loaded != Loaded::kPicture) return;
+  if (opening) {
+    ShowNextNow();
+  } else {
+    hub_.ShowNextPictures(forward);
+  }
+}
+
+}  // namespace tavora

@@ -1,0 +1,252 @@
+// Opening a stereo file or a left/right pair: the file dialogs, finding a right file, loading,
+// and what every open does first.
+#include <optional>
+#include <utility>
+
+#include "control/navigator.h"
+#include "image/picture_type.h"
+#include "platform/paths.h"
+#include "platform/string_table.h"
+
+namespace tavora {
+
+Navigator::Navigator(ViewState& view, PictureState& picture, ImageSlots& slots, CommandHub& hub,
+                     Shell& shell, SettingsStore& store, RecentFiles& recent,
+                     NavigationServices services)
+    : view_(view),
+      picture_(picture),
+      slots_(slots),
+      hub_(hub),
+      shell_(shell),
+      store_(store),
+      recent_(recent),
+      services_(std::move(services)),
+      null_movie_player_(shell),
+      null_viewer_360_(shell),
+      movie_player_(services_.movie_player ? *services_.movie_player : null_movie_player_),
+      viewer_360_(services_.viewer_360 ? *services_.viewer_360 : null_viewer_360_) {}
+
+void Navigator::ConnectTo(CommandHub& hub) {
+  hub.Connect(CommandId::kAskStereoFile, [this] { AskStereoFile(); });
+  hub.Connect(CommandId::kOpenStereoFile, [this] { OpenStereoFile(); });
+  hub.Connect(CommandId::kAskLeftFile, [this] { AskLeftFile(); });
+  hub.Connect(CommandId::kOpenPair, [this] { OpenPair(); });
+  hub.Connect(CommandId::kAskList, [this] { AskList(); });
+  hub.Connect(CommandId::kOpenList, [this] { OpenList(); });
+  hub.Connect(CommandId::kNext, [this] { Step(true); });
+  hub.Connect(CommandId::kPrevious, [this] { Step(false); });
+  hub.Connect(CommandId::kReload, [this] { Reload(); });
+  hub.Connect(CommandId::kFolderWatch, [this] { ToggleFolderWatch(); });
+  for (int k = 0; k < RecentFiles::kPairs; ++k)
+    hub.Connect(Nth(CommandId::kRecentFirst, k), [this, k] { OpenRecent(k); });
+  for (const CommandId command : MovieCommands())
+    hub.Connect(command, [this, command] { movie_player_.Control(command); });
+  hub.Connect(CommandId::kOpen360, [this] { viewer_360_.AskAndShow(); });
+  hub.Connect(CommandId::kShow360, [this] { Show360(); });
+  hub.ConnectTimer(kTimerEyeFi, [this] { WatchTick(); });
+}
+
+// The shown file in the 360 viewer, in the mode and swap last chosen for it.
+void Navigator::Show360() {
+  if (left_file.empty()) return;
+  viewer_360_.Show(left_file, store_.GetInt("n360mode", 0), store_.GetInt("n360swap", 0));
+}
+
+ScreenSize Navigator::Screen() const {
+  return services_.screen ? services_.screen() : ScreenSize{};
+}
+
+PrepareContext Navigator::Context() {
+  return PrepareContext{view_, picture_, Screen(), &shell_};
+}
+
+void Navigator::set_prefetch(bool on) {
+  prefetch_on_ = on;
+  if (!on) prefetcher_.Cancel();
+}
+
+void Navigator::SetPictures(FolderScan scan) {
+  pictures_ = std::move(scan.names);
+  hub_.sequence() = SequencePosition{int(pictures_.size()), scan.index};
+}
+
+// What every open does first: the show stops, whatever is shown goes.
+void Navigator::CommonStart(bool close_music) {
+  hub_.StopSlideShow();
+  hub_.EndTransition();
+  prefetcher_.Cancel();
+  if (close_music && music_open_) {
+    if (services_.close_music) services_.close_music();
+    music_open_ = false;
+  }
+  ClearForLoad(true);
+  if (view_.full_screen && services_.move_to_full_screen) services_.move_to_full_screen();
+}
+
+void Navigator::ClearForLoad(bool every_slot) {
+  if (view_.movie_shown) movie_player_.Close();
+  if (every_slot) {
+    slots_ = ImageSlots{};
+  } else {
+    slots_.next = ImagePair{};
+    slots_.working[0] = ImagePair{};
+    slots_.working[1] = ImagePair{};
+  }
+  view_.movie_shown = 0;
+  view_.geometry_changed = 1;
+  picture_.comment.clear();
+}
+
+void Navigator::ShowNextNow() {
+  hub_.ShowNextPictures(/*forward=*/false);  // never through a transition
+}
+
+bool Navigator::StartMovie(const std::string& left, const std::string& right) {
+  slots_.current = ImagePair{};
+  if (view_.full_screen && services_.move_to_full_screen) services_.move_to_full_screen();
+  if (!movie_player_.Open(left, right)) return false;
+  view_.movie_shown = 1;
+  return true;
+}
+
+Navigator::Loaded Navigator::LoadSingle(const std::string& file) {
+  if (PictureTypeMatches(file, kMultiPicture) != 1 && PictureTypeMatches(file, kMovies) == 1)
+    return StartMovie(file, {}) ? Loaded::kMovie : Loaded::kNothing;
+  PrepareContext ctx = Context();
+  return PrepareStillPictures(ctx, file, {}, slots_.next) ? Loaded::kPicture : Loaded::kNothing;
+}
+
+Navigator::Loaded Navigator::LoadPair(const std::string& left, const std::string& right) {
+  const bool stills = PictureTypeMatches(left, kStillPictures) == 1 &&
+                      PictureTypeMatches(right, kStillPictures) == 1;
+  const bool movies =
+      PictureTypeMatches(left, kMovies) == 1 && PictureTypeMatches(right, kMovies) == 1;
+  if (stills) {
+    PrepareContext ctx = Context();
+    return PrepareStillPictures(ctx, left, right, slots_.next) ? Loaded::kPicture
+                                                               : Loaded::kNothing;
+  }
+  if (movies) return StartMovie(left, right) ? Loaded::kMovie : Loaded::kNothing;
+  slots_.current = ImagePair{};
+  return Loaded::kMixed;
+}
+
+void Navigator::AskStereoFile() {
+  if (!services_.ask_file) return;
+  const std::optional<ChosenFile> chosen =
+      services_.ask_file(OpenDialogKind::kStereoFile, StringText(50), open_folder_);
+  if (!chosen) return;
+  filter = chosen->filter;
+  current_file = chosen->path;
+  OpenStereoFile();
+}
+
+void Navigator::OpenStereoFile() {
+  if (current_file.empty()) return;
+  current_file = AbsolutePath(current_file);
+  const std::string file = current_file;
+  if (!ReportMissing({file})) return;
+  CommonStart(true);
+  open_folder_ = FolderOf(file);
+  mode_ = NavigationMode::kSingle;
+  EndListMode();
+  const Loaded loaded = LoadSingle(file);
+  if (loaded == Loaded::kNothing) return;
+  if (loaded == Loaded::kPicture) ShowNextNow();
+  left_file = file;
+  right_file.clear();
+  const bool mpo = PictureTypeMatches(file, kMultiPicture) == 1;
+  SetPictures(ScanFolder(file, mpo ? kMultiPictureOrAvi : ScanKindFor(filter)));
+  hub_.SetTitle(CommandHub::SingleTitle(file, index(), int(pictures_.size())));
+  view_.picture_shown = 1;
+  UpdateRecent(file, {});
+  if (loaded == Loaded::kPicture) PrefetchNext();
+}
+
+// A file that is gone (a recent entry, a name on the command line) would show as a black
+// picture; say so instead and keep what is shown.
+bool Navigator::ReportMissing(std::initializer_list<std::string> files) {
+  for (const std::string& file : files) {
+    if (IsRegularFile(file)) continue;
+    shell_.MessageBox("Cannot open \"" + file + "\": there is no such file.", StringText(54),
+                      MessageIcon::kWarning);
+    return false;
+  }
+  return true;
+}
+
+bool Navigator::ConfirmPair(const std::string& right) {
+  return shell_.AskYesNo(StringFormat<2688>(right), StringText(2689), MessageIcon::kQuestion);
+}
+
+void Navigator::AskLeftFile() {
+  if (!services_.ask_file) return;
+  const std::optional<ChosenFile> chosen =
+      services_.ask_file(OpenDialogKind::kLeftFile, StringText(51), open_folder_);
+  if (!chosen) return;
+  filter = chosen->filter;
+  right_from_folder_ = false;
+  left_file = AbsolutePath(chosen->path);
+  left_folder_ = FolderOf(left_file);
+
+  if (const std::optional<std::string> partner = PairedName(left_file);
+      partner && IsRegularFile(*partner) && ConfirmPair(*partner)) {
+    right_file = *partner;
+    OpenPair();
+    return;
+  }
+  // A right folder remembered from an earlier pair: the same name there, or its partner.
+  if (left_folder_ != right_folder_ && !right_folder_.empty()) {
+    const std::string same = right_folder_ + FileNameOf(left_file);
+    std::vector<std::string> candidates{same};
+    if (std::optional<std::string> partner = PairedName(same)) candidates.push_back(*partner);
+    for (const std::string& candidate : candidates) {
+      if (IsRegularFile(candidate) && ConfirmPair(candidate)) {
+        right_file = candidate;
+        OpenPair();
+        right_from_folder_ = true;
+        return;
+      }
+    }
+  }
+  hub_.SetTitle(CommandHub::AskRightTitle(left_file));
+  const std::optional<ChosenFile> right =
+      services_.ask_file(OpenDialogKind::kRightFile, StringText(52), left_folder_);
+  if (!right) return;
+  right_file = right->path;
+  OpenPair();
+}
+
+void Navigator::OpenPair() {
+  if (left_file.empty() || right_file.empty()) return;
+  left_file = AbsolutePath(left_file);
+  right_file = AbsolutePath(right_file);
+  const std::string left = left_file, right = right_file;
+  if (!ReportMissing({left, right})) return;
+  CommonStart(false);  // the music of a list plays on
+  mode_ = NavigationMode::kPair;
+  EndListMode();
+  open_folder_ = left_folder_ = FolderOf(left);
+  right_folder_ = FolderOf(right);
+  const int kind = ScanKindFor(filter);
+  SetPictures(ScanFolder(left, kind));
+  FolderScan right_scan = ScanFolder(right, kind);
+  right_pictures_ = std::move(right_scan.names);
+  right_index_ = right_scan.index;
+  // In one folder the pairs are consecutive files; the index rests on the second file shown. The
+  // last file has no follower.
+  const int next = index() + 1;
+  if (next < int(pictures_.size()) && EqualNoCase(open_folder_ + pictures_[size_t(next)], right))
+    hub_.sequence().index = next;
+
+  const Loaded loaded = LoadPair(left, right);
+  if (loaded == Loaded::kNothing) return;
+  if (loaded == Loaded::kPicture) ShowNextNow();
+  hub_.SetTitle(
+      CommandHub::PairTitle(left, right, index(), int(pictures_.size()), loaded != Loaded::kMixed));
+  view_.picture_shown = 1;
+  UpdateRecent(left, right);
+  if (loaded == Loaded::kPicture) PrefetchNext();
+}
+
+}  // namespace tavora

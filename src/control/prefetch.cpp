@@ -1,0 +1,226 @@
+#include "control/prefetch.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <utility>
+
+#include "image/picture_type.h"
+#include "platform/parallel.h"
+#include "platform/shell.h"
+
+namespace tavora {
+
+bool PrepareStillPictures(PrepareContext& ctx, const std::string& left, const std::string& right,
+                          ImagePair& out) {
+  bool prepared;
+  if (!right.empty()) {
+    prepared = LoadPicturePair(ctx, left, right, out.left, out.right) != 0 &&
+               PreparePair(ctx, out.left, out.right) != 0;
+  } else if (PictureTypeMatches(left, kMultiPicture) == 1) {
+    prepared = PrepareMpoFile(ctx, left, out) != 0;
+  } else {
+    // Anything else is tried as a still picture: the decoders go by the content, not the name.
+    PrepareStereoFile(ctx, left, out);
+    prepared = out.left && out.right;
+  }
+  if (!prepared) out = ImagePair{};
+  return prepared;
+}
+
+FileIdentity IdentifyFile(const std::string& name) {
+  FileIdentity id;
+  struct stat st;
+  if (name.empty() || ::stat(name.c_str(), &st) != 0) return id;
+  id.exists = true;
+  id.size = int64_t(st.st_size);
+  id.mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  return id;
+}
+
+namespace {
+
+// Messages belong on the main thread. One that preparing would show means the result is not
+// used: the navigator prepares again and the message is shown then.
+class MessageCounter : public Shell {
+ public:
+  void MessageBox(std::string_view, std::string_view, MessageIcon) override { ++messages; }
+  bool AskYesNo(std::string_view, std::string_view, MessageIcon) override {
+    ++messages;
+    return false;
+  }
+  int messages = 0;
+};
+
+// Preparation writes these fields without reading them. The worker's copies start with values
+// no preparation writes, so afterwards a field that still holds its marker was not written and
+// the live value stays, whatever it has become meanwhile.
+constexpr int kUnwrittenNumber = INT_MIN;
+const std::string kUnwrittenName(1, '\0');  // no file name holds a NUL
+constexpr SourceKind kUnwrittenSource = static_cast<SourceKind>(-1);
+
+void MarkWriteOnlyFields(ViewState& view, PictureState& picture) {
+  view.zoom = view.fit = kUnwrittenNumber;
+  picture.parallax_x = picture.parallax_y = kUnwrittenNumber;
+  picture.left_name = picture.right_name = kUnwrittenName;
+  picture.source = kUnwrittenSource;
+}
+
+template <typename T>
+void CopyIfWritten(T& live, const T& prepared, const T& marker) {
+  if (!(prepared == marker)) live = prepared;
+}
+
+// Everything preparation reads from the view and the picture.
+bool SameInputs(const ViewState& a, const PictureState& pa, const ViewState& b,
+                const PictureState& pb) {
+  return a.comment_on == b.comment_on && a.comment_size == b.comment_size &&
+         a.comment_font == b.comment_font && a.panorama_scroll == b.panorama_scroll &&
+         a.floating_offset == b.floating_offset && pa.comment == pb.comment;
+}
+
+}  // namespace
+
+struct Prefetcher::Job {
+  enum class State { kQueued, kRunning, kDone };
+
+  std::string left, right;
+  FileIdentity left_id, right_id;
+  ScreenSize screen;
+  ViewState view_before;
+  PictureState picture_before;
+
+  // The worker's alone while running.
+  ViewState view_after;
+  PictureState picture_after;
+  ImagePair result;
+  bool prepared = false;
+  int messages = 0;
+
+  State state = State::kQueued;  // guarded by the mutex
+};
+
+Prefetcher::Prefetcher(PrepareFunction prepare) : prepare_(prepare) {}
+
+Prefetcher::~Prefetcher() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+    job_.reset();
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+void Prefetcher::Start(const std::string& left, const std::string& right, const ViewState& view,
+                       const PictureState& picture, ScreenSize screen) {
+  auto job = std::make_shared<Job>();
+  job->left = left;
+  job->right = right;
+  job->left_id = IdentifyFile(left);
+  job->right_id = IdentifyFile(right);
+  if (!job->left_id.exists || (!right.empty() && !job->right_id.exists)) {
+    Cancel();
+    return;
+  }
+  job->screen = screen;
+  job->view_before = view;
+  job->picture_before = picture;
+  job->picture_before.comment.clear();
+  job->view_after = job->view_before;
+  job->picture_after = job->picture_before;
+  MarkWriteOnlyFields(job->view_after, job->picture_after);
+
+  std::shared_ptr<Job> dropped;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dropped = std::exchange(job_, std::move(job));
+    if (!worker_.joinable()) worker_ = std::thread(&Prefetcher::Run, this);
+  }
+  wake_.notify_one();
+}
+
+void Prefetcher::Cancel() {
+  std::shared_ptr<Job> dropped;
+  std::lock_guard<std::mutex> lock(mutex_);
+  dropped = std::move(job_);
+}
+
+void Prefetcher::WaitUntilIdle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [this] { return !busy_ && !(job_ && job_->state == Job::State::kQueued); });
+}
+
+bool Prefetcher::Take(const std::string& left, const std::string& right, ViewState& view,
+                      PictureState& picture, ScreenSize screen, ImagePair& out) {
+  std::shared_ptr<Job> job;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    job = std::move(job_);  // gone either way
+    if (!job || job->left != left || job->right != right) return false;
+    // Not begun because the worker is still at a dropped job: preparing here is sooner.
+    if (job->state == Job::State::kQueued && busy_) return false;
+    job_ = job;  // for the worker to find it when it has not begun yet
+    finished_.wait(lock, [&] { return job->state == Job::State::kDone; });
+    job_.reset();
+  }
+  if (!job->prepared || job->messages != 0) return false;
+  if (!SameInputs(view, picture, job->view_before, job->picture_before)) return false;
+  if (screen.width != job->screen.width || screen.height != job->screen.height) return false;
+  if (!(IdentifyFile(left) == job->left_id) || !(IdentifyFile(right) == job->right_id))
+    return false;
+
+  out = std::move(job->result);
+  const ViewState& v = job->view_after;
+  const PictureState& p = job->picture_after;
+  CopyIfWritten(view.zoom, v.zoom, kUnwrittenNumber);
+  CopyIfWritten(view.fit, v.fit, kUnwrittenNumber);
+  picture.comment = p.comment;  // read and written: it started equal to the live one
+  CopyIfWritten(picture.parallax_x, p.parallax_x, kUnwrittenNumber);
+  CopyIfWritten(picture.parallax_y, p.parallax_y, kUnwrittenNumber);
+  CopyIfWritten(picture.left_name, p.left_name, kUnwrittenName);
+  CopyIfWritten(picture.right_name, p.right_name, kUnwrittenName);
+  CopyIfWritten(picture.source, p.source, kUnwrittenSource);
+  ++taken_;
+  return true;
+}
+
+void Prefetcher::Run() {
+  // The window's drawing shares the helper thread of the row splitting; preparing ahead is not
+  // worth making it wait.
+  SetParallelRowsOnThisThread(false);
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return quit_ || (job_ && job_->state == Job::State::kQueued); });
+    if (quit_) return;
+    std::shared_ptr<Job> job = job_;
+    job->state = Job::State::kRunning;
+    busy_ = true;
+    lock.unlock();
+
+    MessageCounter shell;
+    PrepareContext ctx{job->view_after, job->picture_after, job->screen, &shell};
+    try {
+      job->prepared = prepare_(ctx, job->left, job->right, job->result);
+    } catch (...) {
+      // Out of memory, most likely: the navigator tries again and reports what it finds.
+      job->prepared = false;
+      job->result = ImagePair{};
+    }
+    job->messages = shell.messages;
+
+    lock.lock();
+    job->state = Job::State::kDone;
+    busy_ = false;
+    finished_.notify_all();
+    // When the job was dropped meanwhile this is the last hold on its Images: let them go
+    // outside the lock.
+    lock.unlock();
+    job.reset();
+    lock.lock();
+  }
+}
+
+}  // namespace tavora

@@ -1,0 +1,179 @@
+// Stepping to the next or previous picture of the folder or pair folders, with the next one
+// prepared in the background, and showing the current one again.
+#include <utility>
+
+#include "control/navigator.h"
+#include "image/picture_type.h"
+#include "platform/paths.h"
+
+namespace tavora {
+namespace {
+
+int Wrap(int index, int count) {
+  if (count <= 0) return 0;
+  index %= count;
+  return index < 0 ? index + count : index;
+}
+
+}  // namespace
+
+Navigator::StepPlan Navigator::PlanStep(bool forward) const {
+  StepPlan plan;
+  const int count = int(pictures_.size());
+  const int right_count = int(right_pictures_.size());
+  int index = hub_.sequence().index;
+  if (forward) {
+    if (index + 1 >= count && repeat == 0) {
+      plan.exit = true;
+      return plan;
+    }
+    index = Wrap(index + 1, count);
+    plan.right_index = Wrap(right_index_ + 1, right_count);
+  } else {
+    index = Wrap(index - 1, count);
+    plan.right_index = Wrap(right_index_ - 1, right_count);
+  }
+
+  if (mode_ == NavigationMode::kSingle) {
+    plan.left = open_folder_ + pictures_[size_t(index)];
+  } else if (left_folder_ != right_folder_ && !right_folder_.empty()) {
+    if (right_count > 0) {
+      plan.left = open_folder_ + pictures_[size_t(index)];
+      plan.right = right_folder_ + right_pictures_[size_t(plan.right_index)];
+      plan.right_from_folder = true;
+    }
+  } else if (forward) {
+    plan.left = open_folder_ + pictures_[size_t(index)];
+    index = Wrap(index + 1, count);
+    plan.right = open_folder_ + pictures_[size_t(index)];
+  } else {
+    // Back one more, so the earlier file of the pair is on the left and the index again rests
+    // on the second file.
+    index = Wrap(index - 1, count);
+    plan.right = open_folder_ + pictures_[size_t(index)];
+    plan.left = open_folder_ + pictures_[size_t(Wrap(index - 1, count))];
+  }
+  plan.index = index;
+  return plan;
+}
+
+namespace {
+
+// Only still pictures are prepared ahead: a movie goes to the player, and a still beside a
+// movie shows nothing.
+bool PrefetchableNames(const std::string& left, const std::string& right) {
+  if (right.empty())
+    return PictureTypeMatches(left, kStillPictures) == 1 ||
+           PictureTypeMatches(left, kMultiPicture) == 1;
+  return PictureTypeMatches(left, kStillPictures) == 1 &&
+         PictureTypeMatches(right, kStillPictures) == 1;
+}
+
+}  // namespace
+
+void Navigator::PrefetchNext() {
+  if (!prefetch_on_ || list_mode_ || mode_ == NavigationMode::kNone || pictures_.empty()) return;
+  const StepPlan plan = PlanStep(true);
+  if (plan.exit || plan.left.empty() || !PrefetchableNames(plan.left, plan.right)) {
+    prefetcher_.Cancel();
+    return;
+  }
+  prefetcher_.Start(plan.left, plan.right, view_, picture_, Screen());
+}
+
+bool Navigator::TakePrefetched(const std::string& left, const std::string& right) {
+  if (!prefetch_on_ || !PrefetchableNames(left, right)) return false;
+  return prefetcher_.Take(left, right, view_, picture_, Screen(), slots_.next);
+}
+
+void Navigator::Step(bool forward) {
+  const int count = int(pictures_.size());
+  if (list_mode_ ? list_count_ == 0 : (mode_ == NavigationMode::kNone || count == 0)) return;
+  hub_.AbandonTransition();
+  ClearForLoad(false);
+
+  if (list_mode_) {
+    int& at = hub_.sequence().index;
+    if (forward && at + 1 >= list_count_ && repeat == 0) {
+      shell_.PostCommand(CommandId::kExit);
+      return;
+    }
+    at = Wrap(forward ? at + 1 : at - 1, list_count_);
+    ShowListEntry(false, forward);
+    return;
+  }
+  const StepPlan plan = PlanStep(forward);
+  if (plan.exit) {
+    shell_.PostCommand(CommandId::kExit);
+    return;
+  }
+  // Only a forward step was prepared for; going back, the job is of no use.
+  if (!forward) prefetcher_.Cancel();
+  hub_.sequence().index = plan.index;
+  right_index_ = plan.right_index;
+  const int index = plan.index;
+
+  Loaded loaded = Loaded::kNothing;
+  std::string title;
+  if (mode_ == NavigationMode::kSingle) {
+    const std::string& file = plan.left;
+    loaded = forward && TakePrefetched(file, {}) ? Loaded::kPicture : LoadSingle(file);
+    if (loaded == Loaded::kNothing) return;
+    current_file = left_file = file;
+    right_file.clear();
+    title = CommandHub::SingleTitle(file, index, count);
+  } else {
+    const std::string& left = plan.left;
+    const std::string& right = plan.right;
+    if (left.empty()) return;
+    if (plan.right_from_folder) {
+      if (!IsRegularFile(right)) return;
+      right_from_folder_ = true;
+    }
+    loaded = forward && TakePrefetched(left, right) ? Loaded::kPicture : LoadPair(left, right);
+    if (loaded == Loaded::kNothing) return;
+    left_file = left;
+    right_file = right;
+    title = CommandHub::PairTitle(left, right, index, count, loaded != Loaded::kMixed);
+  }
+  hub_.SetTitle(std::move(title));
+  if (loaded == Loaded::kPicture) {
+    hub_.ShowNextPictures(forward);
+    PrefetchNext();
+  }
+}
+
+// The shown names again. Taking them from the list position instead could show another file:
+// a pair in one folder that is not consecutive, or a file the chosen filter left out of the list.
+void Navigator::Reload() {
+  if (list_mode_) {
+    if (list_count_ == 0) return;
+    hub_.EndTransition();
+    ClearForLoad(false);
+    ShowListEntry(true, false);
+    return;
+  }
+  if (mode_ == NavigationMode::kNone || left_file.empty()) return;
+  hub_.EndTransition();
+  prefetcher_.Cancel();
+  ClearForLoad(false);
+  const int count = int(pictures_.size());
+  Loaded loaded;
+  std::string title;
+  if (right_file.empty()) {
+    loaded = LoadSingle(left_file);
+    title = CommandHub::SingleTitle(left_file, index(), count);
+  } else {
+    loaded = LoadPair(left_file, right_file);
+    title = CommandHub::PairTitle(left_file, right_file, index(), count, loaded != Loaded::kMixed);
+  }
+  if (loaded == Loaded::kNothing) return;
+  hub_.SetTitle(std::move(title));
+  if (loaded == Loaded::kPicture) {
+    ShowNextNow();
+    // A reload follows changed settings, which a job started earlier no longer matches.
+    PrefetchNext();
+  }
+}
+
+}  // namespace tavora
