@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <charconv>
 
+#include "app/app_icon.h"
 #include "platform/string_table.h"
 
 namespace tavora {
@@ -87,6 +88,9 @@ void RunAboutDialog(QWidget* parent) {
   QDialog dialog(parent);
   dialog.setWindowTitle("About Tavora");
   auto* layout = new QVBoxLayout(&dialog);
+  auto* logo = new QLabel;
+  logo->setPixmap(AppIcon().pixmap(64, 64));
+  layout->addWidget(logo);
   auto* name = new QLabel("<b>Tavora</b>");
   layout->addWidget(name);
   layout->addWidget(new QLabel("Version 1.10"));
