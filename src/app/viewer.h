@@ -27,6 +27,7 @@
 #include "app/command_hub.h"
 #include "app/comment_dialog.h"
 #include "app/dialogs.h"
+#include "app/help_launch.h"
 #include "app/list_builder_dialog.h"
 #include "app/main_window.h"
 #include "app/monitor_dialog.h"
@@ -220,17 +221,7 @@ struct Viewer {
   // full-screen switch and is stored when the window closes.
   void ChooseMonitors() { RunMonitorDialog(window.get(), EnumerateMonitors(), monitor_selection); }
 
-  void OpenHelpFile() {
-    const std::filesystem::path manual =
-        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "tvh.html";
-    std::filesystem::path found = manual;
-    if (!std::filesystem::exists(found))
-      found = manual.parent_path().parent_path() / "share" / "tavora" / "tvh.html";
-    if (!std::filesystem::exists(found) ||
-        !QDesktopServices::openUrl(QUrl::fromLocalFile(Q(found.string())))) {
-      shell.MessageBox(StringText(8), manual.string(), MessageIcon::kWarning);
-    }
-  }
+  void OpenHelpFile() { OpenManual(shell); }
 
   // One file opens as a stereo file (or a list), two or more as a pair of the first two.
   void Drop(const std::vector<std::string>& files) {
@@ -323,7 +314,7 @@ struct Viewer {
       RunListBuilder(window.get(), &shell, store, list_builder, nav->open_folder());
     });
     hub->Connect(3304, [this] { OpenHelpFile(); });
-    hub->Connect(2125, [] { QDesktopServices::openUrl(QUrl(Q(StringText(9)))); });
+    hub->Connect(2125, [this] { OpenHelpPage(shell); });
     hub->Connect(1051, [this] { ShowAvailableMemory(); });
     hub->Connect(4011, [this] { RunPreferencesDialog(window.get(), view, prefs, store); });
     hub->Connect(2040, [this] { RunAboutDialog(window.get()); });
