@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/render_input.h"
 #include "app/viewer.h"
 #include "image/picture_loader.h"
 #include "image/picture_type.h"
@@ -172,6 +173,7 @@ int RunRender(const RenderOptions& o) {
       std::fprintf(stderr, "tavora: %s is a movie; --render takes still pictures\n", file.c_str());
       return 1;
     }
+    if (!AcceptRenderInput(file)) return 1;
   }
   qInstallMessageHandler(&QuietQtMessages);
   InstallQtTextRenderer();
