@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/render_input.h"
 #include "image/picture_loader.h"
 #include "image/picture_type.h"
 #include "platform/qt/qt_text.h"
@@ -156,6 +157,7 @@ int RunRender(const RenderOptions& o) {
       std::fprintf(stderr, "tavora: %s is a movie; --render takes still pictures\n", file.c_str());
       return 1;
     }
+    if (!AcceptRenderInput(file)) return 1;
   }
   qInstallMessageHandler(&QuietQtMessages);
   InstallQtTextRenderer();

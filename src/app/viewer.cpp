@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/app_icon.h"
 #include "control/command_hub.h"
 #include "app/comment_dialog.h"
 #include "app/file_filters.h"
@@ -58,6 +59,7 @@ std::optional<ChosenFile> AskOpenFile(QWidget* parent, OpenDialogKind kind, std:
 
 std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string& config_folder) {
   InstallQtTextRenderer();
+  QApplication::setWindowIcon(AppIcon());  // every window and dialog of the program takes it
   auto v = std::make_unique<Viewer>(config_folder);
   ReadStartupSettings(v->store, plan.preset.number, v->view, v->recent, v->prefs);
   if (plan.preset.width_mode) v->view.width_mode = *plan.preset.width_mode;

@@ -8,6 +8,7 @@
 
 #include "app/about_dialog.h"
 #include "app/comment_dialog.h"
+#include "app/help_launch.h"
 #include "app/monitor_dialog.h"
 #include "app/preferences_dialog.h"
 #include "app/qt_text_util.h"
@@ -20,15 +21,7 @@
 namespace tavora {
 
 void Viewer::OpenHelpFile() {
-  const std::filesystem::path manual =
-      std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "tvh.html";
-  std::filesystem::path found = manual;
-  if (!std::filesystem::exists(found))
-    found = manual.parent_path().parent_path() / "share" / "tavora" / "tvh.html";
-  if (!std::filesystem::exists(found) ||
-      !QDesktopServices::openUrl(QUrl::fromLocalFile(Q(found.string())))) {
-    shell.MessageBox(StringText(8), manual.string(), MessageIcon::kWarning);
-  }
+  OpenManual(shell);
 }
 
 void Viewer::Drop(const std::vector<std::string>& files) {
@@ -120,7 +113,7 @@ void Viewer::ConnectCommands() {
     RunListBuilder(window.get(), &shell, store, list_builder, nav->open_folder());
   });
   hub->Connect(CommandId::kHelpFile, [this] { OpenHelpFile(); });
-  hub->Connect(CommandId::kHelpWeb, [] { QDesktopServices::openUrl(QUrl(Q(StringText(9)))); });
+  hub->Connect(CommandId::kHelpWeb, [this] { OpenHelpPage(shell); });
   hub->Connect(CommandId::kAvailableMemory, [this] { ShowAvailableMemory(); });
   hub->Connect(CommandId::kPreferences, [this] { RunPreferencesDialog(window.get(), view, prefs, store); });
   hub->Connect(CommandId::kAbout, [this] { RunAboutDialog(window.get()); });

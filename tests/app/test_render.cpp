@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <algorithm>
@@ -166,6 +167,36 @@ TEST_F(Render, PicturesAreRecognisedByContentNotName) {
   ASSERT_EQ(Tavora("--render " + Out() + " --window 400x200 " + Quote(name)).status, 0);
   EXPECT_EQ(At(Result(), 100, 100), kRed);
   EXPECT_EQ(At(Result(), 300, 100), kBlue);
+}
+
+TEST_F(Render, OnlyPictureFilesRenderAndOthersFailWithOneLineNamingThem) {
+  dir.Write("empty.jpg", {});
+  dir.Write("words.jpg", {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'});
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.File("x.jpg"))));
+  const std::string list = "SlideShowList;;\r\n1;0;0;pair.bmp;;\r\n";
+  dir.Write("show.txt", std::vector<uint8_t>(list.begin(), list.end()));
+  const std::string not_picture = "is not a JPEG, PNG, TIFF, GIF or BMP picture file";
+  struct Case {
+    std::string file;
+    std::string message;  // what follows the file's name on the one line; empty: it renders
+  } cases[] = {
+      {"empty.jpg", not_picture},
+      {"words.jpg", not_picture},
+      {"x.jpg", not_picture},
+      {"show.txt", "is a slide show list; --render takes still pictures"},
+      {"pair.bmp", ""},
+  };
+  for (const Case& c : cases) {
+    std::remove(dir.File("out.png").c_str());
+    const ProgramRun run =
+        Tavora("--render " + Out() + " --window 400x200 " + Quote(dir.File(c.file)));
+    const bool renders = c.message.empty();
+    EXPECT_EQ(run.status, renders ? 0 : 1) << c.file << ": " << run.output;
+    EXPECT_EQ(QFile::exists(QString::fromStdString(dir.File("out.png"))), renders) << c.file;
+    if (!renders) {
+      EXPECT_EQ(run.output, "tavora: " + dir.File(c.file) + " " + c.message + "\n");
+    }
+  }
 }
 
 // A JPEG of one colour with a multi-picture header segment right after its start marker.
