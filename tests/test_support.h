@@ -68,6 +68,7 @@ class RecordingShell : public Shell {
   void StartTimer(int id, int period_ms) override { timers_started.push_back({id, period_ms}); }
   void KillTimer(int id) override { timers_killed.push_back(id); }
   void PostCommand(CommandId id) override { posted.push_back(id); }
+  bool ModalShown() const override { return modal; }
   void RequestRepaint() override { ++repaints; }
   void SetCursorHidden(bool hidden) override { cursor_hidden.push_back(hidden); }
 
@@ -77,6 +78,7 @@ class RecordingShell : public Shell {
   std::vector<Timer> timers_started;
   std::vector<int> timers_killed;
   std::vector<CommandId> posted;
+  bool modal = false;  // a modal box is up
   int repaints = 0;
   std::vector<bool> cursor_hidden;
 };

@@ -34,6 +34,7 @@
 #include "platform/qt/qt_settings.h"
 #include "platform/qt/qt_text.h"
 #include "platform/string_table.h"
+#include "stereo/transition_random.h"
 
 namespace tavora {
 namespace {
@@ -125,6 +126,7 @@ int RunViewer(int argc, char** argv) {
   }
   QCoreApplication::setOrganizationName("Quellin");
   QCoreApplication::setApplicationName("tavora");
+  SeedTransitionRandom(FreshTransitionSeed());  // each run picks its own random transitions
   const StartupPlan plan = PlanStartup(argc, argv);
   std::unique_ptr<Viewer> viewer = CreateViewer(plan, {});
   StartViewer(*viewer, plan.open);

@@ -462,8 +462,11 @@ void CommandHub::OnTimer(int id, int64_t now_ms) {
   } else if (id == kTimerTransition) {
     TransitionTicked();
   } else if (id == kTimerSlideShow) {
-    // Closing the 360 viewer on a tick is the viewer's part. A movie plays to its end (1050).
-    if (!view_.movie_shown && !view_.transition_running) shell_.PostCommand(CommandId::kNext);
+    // Closing the 360 viewer on a tick is the viewer's part. A movie plays to its end
+    // (kMovieEndedInSlideShow). While a message waits for the user the show holds still, so boxes
+    // do not pile up; it goes on with the next tick after the box is closed.
+    if (!view_.movie_shown && !view_.transition_running && !shell_.ModalShown())
+      shell_.PostCommand(CommandId::kNext);
   } else if (auto it = timers_connected_.find(id); it != timers_connected_.end() && it->second) {
     it->second();
   }

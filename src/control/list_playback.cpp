@@ -28,6 +28,13 @@ void Navigator::OpenList() {
   if (current_file.empty()) return;
   current_file = AbsolutePath(current_file);
   CommonStart(true);
+  // Whatever was in play before ends here, so a list that cannot be read leaves nothing to step
+  // through, as any failed open does.
+  EndListMode();
+  mode_ = NavigationMode::kNone;
+  pictures_.clear();
+  right_pictures_.clear();
+  hub_.sequence() = SequencePosition{};
   ListSettings list;
   if (!ReadListHeader(&shell_, current_file, list)) return;
   ApplyListSettings(list, view_, repeat, movie_bgm_stop_);

@@ -13,6 +13,7 @@
 #include "platform/draw.h"
 #include "platform/parallel.h"
 #include "platform/surface.h"
+#include "stereo/transition_random.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -499,7 +500,7 @@ Transition::Transition(std::function<int64_t()> clock_ms, std::function<int()> r
                          .count());
     };
   }
-  if (!rand_) rand_ = [] { return std::rand(); };
+  if (!rand_) rand_ = &TransitionRandom;
 }
 
 int Transition::effect() const {

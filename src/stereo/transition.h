@@ -67,7 +67,8 @@ enum class TransitionTick {
 // caller runs a 10 ms timer while running() and composes what Tick reports.
 class Transition {
  public:
-  // Milliseconds of a monotonic clock, and the random source (std::rand when not given).
+  // Milliseconds of a monotonic clock, and the random source (the program's TransitionRandom when
+  // not given).
   explicit Transition(std::function<int64_t()> clock_ms = {}, std::function<int()> rand = {});
   ~Transition() = default;
   Transition(const Transition&) = delete;

@@ -358,6 +358,20 @@ TEST(CommandHubSlideShow, TickStepsUnlessAMovieOrTransitionHoldsThePicture) {
   }
 }
 
+TEST(CommandHubSlideShow, TicksHoldStillWhileAMessageWaitsForTheUser) {
+  Rig rig;
+  rig.StartSlideShow();
+  rig.shell.posted.clear();
+  rig.shell.modal = true;
+  rig.hub.OnTimer(kTimerSlideShow, 0);
+  rig.hub.OnTimer(kTimerSlideShow, 500);
+  EXPECT_TRUE(rig.shell.posted.empty());
+  EXPECT_EQ(rig.view.slide_show_on, 1);
+  rig.shell.modal = false;  // the box is closed: the show goes on
+  rig.hub.OnTimer(kTimerSlideShow, 1000);
+  EXPECT_EQ(rig.shell.posted, std::vector<CommandId>{CommandId::kNext});
+}
+
 TEST(CommandHubSlideShow, AnEndedMovieMovesTheShowOn) {
   Rig rig;
   rig.hub.Dispatch(CommandId::kMovieEndedInSlideShow);  // no show: nothing

@@ -686,6 +686,29 @@ TEST(NavigationList, AListThatCannotBeReadSaysSoAndShowsNothing) {
   EXPECT_FALSE(rig.slots.current.left);
 }
 
+TEST(NavigationList, AFailedListOpenEndsTheListInPlay) {
+  TempDir dir;
+  WritePicture(dir, "a.jps", 0xFF0000);
+  WritePicture(dir, "b.jps", 0x00FF00);
+  const std::string list = "SlideShowList;;\r\n1;0;0;a.jps;;\r\n1;0;0;b.jps;;\r\n";
+  dir.Write("show.txt", std::vector<uint8_t>(list.begin(), list.end()));
+  Rig rig;
+  rig.nav.current_file = dir.File("show.txt");
+  rig.hub.Dispatch(CommandId::kOpenList);
+  ASSERT_EQ(rig.Shown(0), 0xFF0000u);
+
+  rig.nav.current_file = dir.File("other.txt");  // not there
+  rig.hub.Dispatch(CommandId::kOpenList);
+  ASSERT_EQ(rig.shell.boxes.size(), 1u);
+  EXPECT_FALSE(rig.nav.list_mode());
+  EXPECT_FALSE(rig.slots.current.left);
+  // Space steps nothing: neither the error again nor an entry of the old list.
+  rig.hub.Dispatch(CommandId::kNext);
+  EXPECT_EQ(rig.shell.boxes.size(), 1u);
+  EXPECT_FALSE(rig.slots.current.left);
+  EXPECT_EQ(rig.hub.sequence().count, 0);
+}
+
 TEST(NavigationOpen, AFileThatIsGoneIsReportedAndTheShownPictureStays) {
   TempDir dir;
   WritePicture(dir, "a.jps", 0xFF0000);

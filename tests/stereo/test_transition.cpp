@@ -12,6 +12,7 @@
 #include "image/image.h"
 #include "platform/parallel.h"
 #include "stereo/transition.h"
+#include "stereo/transition_random.h"
 #include "test_support.h"
 
 namespace tavora {
@@ -423,6 +424,27 @@ TEST(TransitionProtocol, RandomNeverRepeatsThePreviousPick) {
   EXPECT_EQ(p.transition.pick(), 1);
   EXPECT_EQ(p.transition.effect(), 2);  // Perspective
   EXPECT_TRUE(p.numbers.empty());
+}
+
+// The random picks of a transition made without a source of its own, for a seed.
+std::vector<int> DefaultPicks(uint32_t seed) {
+  SeedTransitionRandom(seed);
+  Transition transition;
+  std::vector<int> picks;
+  for (int i = 0; i < 12; ++i) {
+    transition.Start(1);
+    picks.push_back(transition.pick());
+    transition.Abandon();
+  }
+  return picks;
+}
+
+TEST(TransitionProtocol, RandomPicksFollowTheProgramsSeed) {
+  // The seed given at start-up decides the sequence: the same seed repeats it, and a run seeded
+  // otherwise (each run gets a fresh seed) goes another way.
+  EXPECT_EQ(DefaultPicks(7), DefaultPicks(7));
+  EXPECT_NE(DefaultPicks(7), DefaultPicks(8));
+  EXPECT_NE(FreshTransitionSeed(), FreshTransitionSeed());
 }
 
 TEST(TransitionProtocol, StepsFollowTheClockAndStepHundredHandsOver) {
