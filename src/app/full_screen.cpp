@@ -41,8 +41,8 @@ void Viewer::ToggleFullScreen(CommandId command) {
 
 void Viewer::MoveToFullScreen() {
   if (!view.full_screen) return;
-  if (full_screen_command == CommandId::kFullScreenBySelection)
-    full_screen_rect = FullScreenRectFromSelection(EnumerateMonitors(), monitor_selection);
+  full_screen_rect = CurrentFullScreenRect(full_screen_command, EnumerateMonitors(),
+                                           monitor_selection, full_screen_rect);
   view.geometry_changed = 1;
   const MonitorRect& r = full_screen_rect;
   const QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);

@@ -24,7 +24,7 @@
 #include "app/app_icon.h"
 #include "control/command_hub.h"
 #include "app/comment_dialog.h"
-#include "app/file_filters.h"
+#include "app/open_dialog.h"
 #include "app/qt_text_util.h"
 #include "app/main_window.h"
 #include "control/settings_values.h"
@@ -37,27 +37,6 @@
 #include "stereo/transition_random.h"
 
 namespace tavora {
-namespace {
-
-std::optional<ChosenFile> AskOpenFile(QWidget* parent, OpenDialogKind kind, std::string_view title,
-                                      std::string_view start_folder) {
-  const QStringList filters =
-      kind == OpenDialogKind::kList
-          ? QStringList{"Slideshow List (TXT) (" + FilterPatterns({"txt"}) + ")"}
-          : StereoFilters();
-  QString selected = filters.front();
-  const QString path = QFileDialog::getOpenFileName(parent, Q(title), Q(start_folder),
-                                                    filters.join(";;"), &selected);
-  if (path.isEmpty()) return std::nullopt;
-  ChosenFile chosen;
-  chosen.path = path.toStdString();
-  if (kind != OpenDialogKind::kList)
-    chosen.filter = static_cast<OpenFilter>(std::max<qsizetype>(filters.indexOf(selected), 0) + 1);
-  return chosen;
-}
-
-}  // namespace
-
 std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string& config_folder) {
   InstallQtTextRenderer();
   QApplication::setWindowIcon(AppIcon());  // every window and dialog of the program takes it
@@ -87,7 +66,7 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
   NavigationServices services;
   services.ask_file = [viewer](OpenDialogKind kind, std::string_view title,
                                std::string_view start) {
-    return AskOpenFile(viewer->window.get(), kind, title, start);
+    return AskOpenFile(viewer->window.get(), kind, title, start, viewer->nav->filter);
   };
   services.screen = &Viewer::PrimaryScreenSize;
   services.move_to_full_screen = [viewer] { viewer->MoveToFullScreen(); };

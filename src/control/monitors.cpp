@@ -74,6 +74,12 @@ MonitorRect FullScreenRectFromSelection(const MonitorTable& table, MonitorSelect
   return UnionOfSelected(table, selection);
 }
 
+MonitorRect CurrentFullScreenRect(CommandId command, const MonitorTable& table,
+                                  MonitorSelection& selection, const MonitorRect& started_on) {
+  if (command != CommandId::kFullScreenBySelection) return started_on;
+  return FullScreenRectFromSelection(table, selection);
+}
+
 FullScreenPlan PlanFullScreen(CommandId command, const MonitorTable& table, MonitorSelection& selection,
                               const MonitorRect& window_monitor, bool panel_shown) {
   FullScreenPlan plan;

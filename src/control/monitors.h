@@ -46,6 +46,12 @@ struct FullScreenPlan {
   // the user, so the control panel has to come up.
   bool show_control_panel = false;
 };
+// The rectangle a running full screen covers now: for kFullScreenBySelection the chosen monitors
+// as the selection stands (so a new choice applies at the next open or step), else the monitor
+// it was started on.
+MonitorRect CurrentFullScreenRect(CommandId command, const MonitorTable& table,
+                                  MonitorSelection& selection, const MonitorRect& started_on);
+
 // kFullScreenBySelection covers the monitors chosen in the dialog; any other command plans as
 // kFullScreenOwnMonitor, the monitor holding the window.
 FullScreenPlan PlanFullScreen(CommandId command, const MonitorTable& table, MonitorSelection& selection,

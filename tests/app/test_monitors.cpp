@@ -95,6 +95,23 @@ TEST(MonitorSelectionRect, UnionAndPrimaryFallback) {
   }
 }
 
+TEST(MonitorPlan, ANewChoiceAppliesToTheRunningFullScreen) {
+  const MonitorTable table = MakeMonitorTable({kPrimary, kRightOf});
+  MonitorSelection selection = Select({1});
+  const FullScreenPlan plan =
+      PlanFullScreen(CommandId::kFullScreenBySelection, table, selection, kPrimary, false);
+  ASSERT_EQ(plan.rect, kRightOf);
+  selection = Select({0});  // chosen again in the dialog while full screen runs
+  EXPECT_EQ(CurrentFullScreenRect(CommandId::kFullScreenBySelection, table, selection, plan.rect),
+            kPrimary);
+  selection = Select({0, 1});
+  EXPECT_EQ(CurrentFullScreenRect(CommandId::kFullScreenBySelection, table, selection, plan.rect),
+            (MonitorRect{0, 0, 3840, 1080}));
+  // Full screen on the window's own monitor does not follow the choice.
+  EXPECT_EQ(CurrentFullScreenRect(CommandId::kFullScreenOwnMonitor, table, selection, kRightOf),
+            kRightOf);
+}
+
 TEST(MonitorPlan, PanelOnlyWhenFullScreenLeavesTheWindowsMonitor) {
   const MonitorTable table = MakeMonitorTable({kPrimary, kRightOf});
   struct Case {

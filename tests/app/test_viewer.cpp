@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/open_dialog.h"
 #include "app/viewer.h"
 #include "test_support.h"
 
@@ -99,6 +100,24 @@ TEST(Viewer, FullScreenCoversTheChosenMonitorAndComesBack) {
   viewer->Closing();  // the selection is kept for the next start
   EXPECT_EQ(ReadMonitorSelection(viewer->store)[0], 1);
   viewer->window->close();
+}
+
+TEST(Viewer, TheTitleAlwaysNamesTheProgramOrThePicture) {
+  test::TempDir dir;
+  std::unique_ptr<Viewer> viewer = CreateViewer(StartupPlan{}, dir.File("config"));
+  viewer->hub->SetTitle("");
+  EXPECT_EQ(viewer->window->windowTitle(), "Tavora");
+  viewer->hub->SetTitle("(a.jps) 1/1  ");
+  EXPECT_EQ(viewer->window->windowTitle(), "(a.jps) 1/1  ");
+}
+
+TEST(Viewer, TheOpenDialogStartsOnTheFilterChosenLast) {
+  for (OpenFilter last : {OpenFilter::kStereo, OpenFilter::kImages, OpenFilter::kVideos,
+                          OpenFilter::kAll}) {
+    const auto dialog = MakeOpenDialog(nullptr, OpenDialogKind::kStereoFile, "Open", "/", last);
+    EXPECT_EQ(dialog->selectedNameFilter(), dialog->nameFilters().value(int(last) - 1))
+        << int(last);
+  }
 }
 
 }  // namespace
