@@ -96,6 +96,7 @@ void MainWindow::BuildMenusAndShortcuts() {
     QMenu* menu = menuBar()->addMenu(QString::fromUtf8(title.data(), qsizetype(title.size())));
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateChecks(); });
     menus[m] = menu;
+    if (m == Menu::kStereo) stereo_menu_ = menu;
     if (m == Menu::kFile) {
       file_menu_ = menu;
       connect(menu, &QMenu::aboutToShow, this, [this] { RebuildRecentItems(); });
@@ -114,6 +115,15 @@ void MainWindow::BuildMenusAndShortcuts() {
     if (entry.menu != Menu::kNone) menus[entry.menu]->addAction(act);
     actions_[id] = act;
   }
+  // Full screen hides the menu bar: the context-menu key brings the stereo methods up anyway.
+  QAction* methods = new QAction(this);
+  methods->setShortcut(QKeySequence(Qt::Key_Menu));
+  methods->setShortcutContext(Qt::WindowShortcut);
+  connect(methods, &QAction::triggered, this, [this] {
+    UpdateChecks();
+    stereo_menu_->popup(view_->mapToGlobal(view_->rect().center()));
+  });
+  addAction(methods);
 }
 
 void MainWindow::UpdateChecks() {

@@ -53,6 +53,8 @@ class MainWindow : public QMainWindow {
  public:
   explicit MainWindow(WindowHooks hooks);
   BackBufferView* view() const { return view_; }
+  // The stereo methods as a menu, also popped up by the context-menu key.
+  QMenu* stereo_menu() const { return stereo_menu_; }
   // The action of a command id (null for ids without one).
   QAction* action(CommandId id) const;
 
@@ -69,6 +71,7 @@ class MainWindow : public QMainWindow {
   BackBufferView* view_;
   std::map<CommandId, QAction*> actions_;
   QMenu* file_menu_ = nullptr;
+  QMenu* stereo_menu_ = nullptr;
   std::vector<QAction*> recent_actions_;
 };
 

@@ -11,6 +11,9 @@ constexpr CommandId Method(StereoMethod method) {
   return StereoMethodCommand(CodeOf(method));
 }
 
+// Desktops take some listed keys before a program sees them (Ctrl+Alt+F1-F12 switch consoles,
+// Alt+F4 closes the window, Alt+F7 and Alt+F10 move and maximise it): each such method has a free
+// second key as well, shown in its menu text.
 constexpr CommandEntry kCommands[] = {
     {CommandId::kAskStereoFile, Menu::kFile, "Open Stereo &Image...\tW", "W"},
     {CommandId::kAskLeftFile, Menu::kFile, "Open &Left/Right Images...\tO", "O"},
@@ -45,7 +48,7 @@ constexpr CommandEntry kCommands[] = {
     {Method(M::kMirrorBoth), Menu::kStereo, "Mirror Both\tCtrl+Shift+F9", "Ctrl+Shift+F9"},
     {Method(M::kAboveBelow), Menu::kStereo, "&Above/Below\tF10", "F10"},
     {Method(M::kMirrorTop), Menu::kStereo, "Mirror Top\tShift+F10", "Shift+F10"},
-    {Method(M::kMirrorBottom), Menu::kStereo, "Mirror Bottom\tCtrl+F10", "Alt+F10"},
+    {Method(M::kMirrorBottom), Menu::kStereo, "Mirror Bottom\tAlt+F10 or Ctrl+F10", "Alt+F10;Ctrl+F10"},
     {Method(M::kMirrorTopBottom), Menu::kStereo, "Mirror Both\tCtrl+Shift+F10", "Ctrl+Shift+F10"},
     {Method(M::kGrayRedCyan), Menu::kStereo, "Gray Anaglyph(red/cyan)\tF6", "F6"},
     {Method(M::kGrayRedGreen), Menu::kStereo, "Gray Anaglyph(red/green)\tShift+F6", "Shift+F6"},
@@ -54,12 +57,16 @@ constexpr CommandEntry kCommands[] = {
     {Method(M::kColorAnaglyph), Menu::kStereo, "ColorAnaglyph\tCtrl+F7", "Ctrl+F7"},
     {Method(M::kHalfColorAnaglyph), Menu::kStereo, "Half ColorAnaglyph\tShift+F7", "Shift+F7"},
     {Method(M::kDubois), Menu::kStereo, "ColorAnaglyph(Dubois)\tF7", "F7"},
-    {Method(M::kColorYellowBlue), Menu::kStereo, "Color(yellow/blue)\tAlt+F7", "Alt+F7"},
-    {Method(M::kHalfColorYellowBlue), Menu::kStereo, "Half Color(yellow/blue)\tCtrl+Alt+F7", "Ctrl+Alt+F7"},
+    {Method(M::kColorYellowBlue), Menu::kStereo, "Color(yellow/blue)\tAlt+F7 or Ctrl+Shift+F7",
+     "Alt+F7;Ctrl+Shift+F7"},
+    {Method(M::kHalfColorYellowBlue), Menu::kStereo, "Half Color(yellow/blue)\tCtrl+Alt+F7 or Ctrl+F5",
+     "Ctrl+Alt+F7;Ctrl+F5"},
     {Method(M::kRowInterlaced), Menu::kStereo, "&Row Interlaced\tF4", "F4"},
-    {Method(M::kColumnInterlaced), Menu::kStereo, "&Column Interlaced\tAlt+F4", "Alt+F4"},
+    {Method(M::kColumnInterlaced), Menu::kStereo, "&Column Interlaced\tAlt+F4 or Ctrl+Shift+F4",
+     "Alt+F4;Ctrl+Shift+F4"},
     {Method(M::kSharpLcd), Menu::kStereo, "&Sharp 3D LCD\tShift+F4", "Shift+F4"},
-    {Method(M::kDlpCheckerboard), Menu::kStereo, "3D &DLP TV\tCtrl+Alt+F4", "Ctrl+Alt+F4"},
+    {Method(M::kDlpCheckerboard), Menu::kStereo, "3D &DLP TV\tCtrl+Alt+F4 or Shift+F5",
+     "Ctrl+Alt+F4;Shift+F5"},
     {Method(M::k3DVision), Menu::kStereo, "3D VISION\tF8", "F8"},
     {Method(M::kIz3d), Menu::kStereo, "IZ3D\tCtrl+F8", "Ctrl+F8"},
     {Method(M::kSingleView), Menu::kStereo, "Single Image View\tF11", "F11"},

@@ -102,6 +102,19 @@ TEST(Viewer, FullScreenCoversTheChosenMonitorAndComesBack) {
   viewer->window->close();
 }
 
+TEST(Viewer, TheContextMenuKeyOffersTheStereoMethodsInFullScreen) {
+  test::TempDir dir;
+  std::unique_ptr<Viewer> viewer = CreateViewer(StartupPlan{}, dir.File("config"));
+  viewer->window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer->window.get()));
+  viewer->hub->Dispatch(CommandId::kFullScreenOwnMonitor);
+  ASSERT_FALSE(viewer->window->menuBar()->isVisible());
+  QTest::keyClick(viewer->window.get(), Qt::Key_Menu);
+  QTRY_VERIFY(viewer->window->stereo_menu()->isVisible());
+  viewer->window->stereo_menu()->close();
+  viewer->window->close();
+}
+
 TEST(Viewer, TheTitleAlwaysNamesTheProgramOrThePicture) {
   test::TempDir dir;
   std::unique_ptr<Viewer> viewer = CreateViewer(StartupPlan{}, dir.File("config"));
