@@ -41,9 +41,7 @@ int DrawDlpCheckerboard(RenderContext& ctx, const EyeSource& left, const EyeSour
   Surface& target = ctx.target;
   ViewState& view = ctx.view;
   const int area_w = target.width(), area_h = target.height();
-  const Eyes eyes = interlace::EyesOf(view, left, right);
-  const int64_t z = interlace::InterlaceZoom(view, area_w, area_h, eyes);
-  const int64_t width = interlace::InterlacedWidth(eyes, view.width_mode, z);
+  const auto [eyes, z, width] = interlace::StartOf(ctx, left, right);
   const int64_t rows = interlace::EvenHeight(eyes.height, z);
   const Box box = interlace::CheckedBox(width, rows, width, rows);
   const int x0 = (area_w - box.cache_w) / 2;

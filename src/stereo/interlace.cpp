@@ -74,6 +74,14 @@ int64_t InterlacedWidth(const Eyes& eyes, int width_mode, int64_t z) {
   return width_mode == kWidthDouble ? 8 * quarter : width_mode == kWidthHalf ? 2 * quarter : 4 * quarter;
 }
 
+Start StartOf(RenderContext& ctx, const EyeSource& left, const EyeSource& right) {
+  Start start;
+  start.eyes = EyesOf(ctx.view, left, right);
+  start.z = InterlaceZoom(ctx.view, ctx.target.width(), ctx.target.height(), start.eyes);
+  start.width = InterlacedWidth(start.eyes, ctx.view.width_mode, start.z);
+  return start;
+}
+
 Box CheckedBox(int64_t cache_w, int64_t cache_h, int64_t shown_w, int64_t shown_h) {
   const bool drawable = cache_w > 0 && cache_h > 0 && shown_w > 0 && shown_h > 0 &&
                         cache_w <= kMaxCache && cache_h <= kMaxCache && shown_w <= kMaxShown &&
@@ -175,11 +183,9 @@ int DrawRowInterlaced(RenderContext& ctx, const EyeSource& left, const EyeSource
   Surface& target = ctx.target;
   ViewState& view = ctx.view;
   const int area_w = target.width(), area_h = target.height();
-  const Eyes eyes = interlace::EyesOf(view, left, right);
-  const int64_t z = interlace::InterlaceZoom(view, area_w, area_h, eyes);
+  const auto [eyes, z, width] = interlace::StartOf(ctx, left, right);
   const int64_t rows = interlace::EvenHeight(eyes.height, z);
-  const Box box = interlace::CheckedBox(eyes.view_width, rows,
-                                        interlace::InterlacedWidth(eyes, view.width_mode, z), rows);
+  const Box box = interlace::CheckedBox(eyes.view_width, rows, width, rows);
   const bool scroll = eyes.valid && !eyes.frame && view.panorama_scroll != 0;
   // The odd y puts the first eye on odd client rows.
   const int y = interlace::OddUp((area_h - box.cache_h) / 2);
@@ -203,9 +209,7 @@ int DrawColumnInterlaced(RenderContext& ctx, const EyeSource& left, const EyeSou
   Surface& target = ctx.target;
   ViewState& view = ctx.view;
   const int area_w = target.width(), area_h = target.height();
-  const Eyes eyes = interlace::EyesOf(view, left, right);
-  const int64_t z = interlace::InterlaceZoom(view, area_w, area_h, eyes);
-  const int64_t width = interlace::InterlacedWidth(eyes, view.width_mode, z);
+  const auto [eyes, z, width] = interlace::StartOf(ctx, left, right);
   const Box box =
       interlace::CheckedBox(width, eyes.height, width, interlace::EvenHeight(eyes.height, z));
   // x + width odd: with the even widths used, the first eye lands on odd client columns.

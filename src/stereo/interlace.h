@@ -50,6 +50,15 @@ int64_t InterlaceZoom(ViewState& view, int area_w, int area_h, const Eyes& eyes)
 // The interleaved width for zoom z: 4 x (V x z / 400), a pair doubled or halved by the width mode.
 int64_t InterlacedWidth(const Eyes& eyes, int width_mode, int64_t z);
 
+// What every interlacing renderer starts from: the two eyes, the zoom (fitted into the target
+// when fitting is on) and the composed width at that zoom.
+struct Start {
+  Eyes eyes;
+  int64_t z;
+  int64_t width;
+};
+Start StartOf(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
+
 // An even height for zoom z: 2 x (H x z / 200).
 inline int64_t EvenHeight(int height, int64_t z) {
   return 2 * (height * z / 200);

@@ -99,9 +99,7 @@ int DrawSharpLcd(RenderContext& ctx, const EyeSource& left, const EyeSource& rig
   Surface& target = ctx.target;
   ViewState& view = ctx.view;
   const int area_w = target.width(), area_h = target.height();
-  const Eyes eyes = interlace::EyesOf(view, left, right);
-  const int64_t z = interlace::InterlaceZoom(view, area_w, area_h, eyes);
-  const int64_t width = interlace::InterlacedWidth(eyes, view.width_mode, z);
+  const auto [eyes, z, width] = interlace::StartOf(ctx, left, right);
   const Box box = interlace::CheckedBox(width, eyes.height, width, eyes.height * z / 100);
   // The odd x keeps each eye on its own sub-pixels.
   const int x = interlace::OddUp((area_w - box.cache_w) / 2);

@@ -13,10 +13,25 @@ namespace {
 
 // Which positions (first: left or top, second: right or bottom) are mirrored for a method.
 // Methods drawn side by side while their own renderer is missing are never mirrored.
-void MirroredPositions(int stereo_type, bool& first, bool& second) {
-  const int variant = stereo_type >= 0 && stereo_type <= 7 ? stereo_type & 3 : 0;
-  first = variant == 1 || variant == 3;
-  second = variant == 2 || variant == 3;
+// What both pair renderers start from: the picture's size, the width mode, the scaling path,
+// whether a movie frame is the source, and which of the two places are mirrored (the low two
+// bits of the side-by-side and above/below codes).
+struct PairStart {
+  int64_t w, h;
+  int mode;
+  bool smooth, frame, mirror_first, mirror_second;
+};
+
+PairStart StartOf(const RenderContext& ctx, const EyeSource& left, const EyeSource& right) {
+  const int type = ctx.view.stereo_type;
+  const int variant = type >= 0 && type <= 7 ? type & 3 : 0;
+  return PairStart{left.width(),
+                   std::max(left.height(), 1),
+                   ctx.view.width_mode,
+                   SmoothPath(ctx.view),
+                   IsFrameSource(right),
+                   variant == 1 || variant == 3,
+                   variant == 2 || variant == 3};
 }
 
 void ApplyFit(ViewState& view, int64_t fit_zoom) {
@@ -48,12 +63,7 @@ int DrawSideBySide(RenderContext& ctx, const EyeSource& left, const EyeSource& r
   ViewState& view = ctx.view;
   const int area_w = target.width(), area_h = target.height();
   const int half = area_w / 2;
-  const int64_t w = left.width(), h = std::max(left.height(), 1);
-  const int mode = view.width_mode;
-  const bool smooth = SmoothPath(view);
-  const bool frame = IsFrameSource(right);
-  bool mirror_first, mirror_second;
-  MirroredPositions(view.stereo_type, mirror_first, mirror_second);
+  const auto [w, h, mode, smooth, frame, mirror_first, mirror_second] = StartOf(ctx, left, right);
 
   if (!frame && view.panorama_scroll != 0) {
     const bool swapped = view.swap == 1;
@@ -119,12 +129,7 @@ int DrawAboveBelow(RenderContext& ctx, const EyeSource& left, const EyeSource& r
   ViewState& view = ctx.view;
   const int area_w = target.width(), area_h = target.height();
   const int half_h = area_h / 2;
-  const int64_t w = left.width(), h = std::max(left.height(), 1);
-  const int mode = view.width_mode;
-  const bool smooth = SmoothPath(view);
-  const bool frame = IsFrameSource(right);
-  bool mirror_first, mirror_second;
-  MirroredPositions(view.stereo_type, mirror_first, mirror_second);
+  const auto [w, h, mode, smooth, frame, mirror_first, mirror_second] = StartOf(ctx, left, right);
 
   int64_t dest_w, dest_h;
   if (!frame) {
