@@ -67,25 +67,25 @@ class Navigator {
   // watch, the movie and 360-viewer commands) and the folder-watch timer to the hub.
   void ConnectTo(CommandHub& hub);
 
-  // 4002: asks for one stereo file, then opens it.
+  // kAskStereoFile: asks for one stereo file, then opens it.
   void AskStereoFile();
-  // 4003: opens the current file name as one stereo file.
+  // kOpenStereoFile: opens the current file name as one stereo file.
   void OpenStereoFile();
-  // 4004: asks for a left file and finds or asks for its right file, then opens the pair.
+  // kAskLeftFile: asks for a left file and finds or asks for its right file, then opens the pair.
   void AskLeftFile();
-  // 4005: opens the left and right file names as a pair.
+  // kOpenPair: opens the left and right file names as a pair.
   void OpenPair();
-  // 4012: asks for a slide show list, then opens it.
+  // kAskList: asks for a slide show list, then opens it.
   void AskList();
-  // 4013: opens the current file name as a slide show list.
+  // kOpenList: opens the current file name as a slide show list.
   void OpenList();
-  // 4007 (forward) and 4008.
+  // kNext (forward) and kPrevious.
   void Step(bool forward);
-  // 4029: the shown picture again, no transition.
+  // kReload: the shown picture again, no transition.
   void Reload();
-  // 2151-2155: recent pair k (0-4).
+  // kRecentFirst + k: recent pair k (0-4).
   void OpenRecent(int k);
-  // 4046 and the watch's tick (timer 3).
+  // kFolderWatch and the watch's tick (kTimerEyeFi).
   void ToggleFolderWatch();
   void WatchTick();
 
