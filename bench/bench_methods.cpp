@@ -11,8 +11,8 @@ namespace {
 
 using bench::Pattern;
 
-constexpr int kMethods[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17,
-                            18, 19, 20, 21, 22, 23, 24, 27};
+constexpr int kMethods[] = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11, 12, 13,
+                            14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 27};
 
 void Pair(benchmark::State& state) {
   static Image left = Pattern(1920, 1080, 1), right = Pattern(1920, 1080, 2);
@@ -25,7 +25,8 @@ void Pair(benchmark::State& state) {
     PresentPair(presentation, target, view, picture, &left, &right);
     benchmark::DoNotOptimize(target.bits());
   }
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void Frame(benchmark::State& state) {
@@ -40,7 +41,8 @@ void Frame(benchmark::State& state) {
     PresentFrame(presentation, target, view, picture, &frame);
     benchmark::DoNotOptimize(target.bits());
   }
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void AllMethods(benchmark::internal::Benchmark* b) {

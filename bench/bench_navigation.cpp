@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "control/command_hub.h"
 #include "control/navigator.h"
-#include "bench_support.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
 #include "platform/surface.h"

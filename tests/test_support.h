@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "image/image.h"
 #include "control/command_id.h"
+#include "image/image.h"
 #include "platform/shell.h"
 #include "platform/surface.h"
 

@@ -124,7 +124,8 @@ std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& 
       const std::string* v = value(a);
       if (!v) return std::nullopt;
       if (!ParseInt(*v, o.width_mode) ||
-          (o.width_mode != kWidthNormal && o.width_mode != kWidthDouble && o.width_mode != kWidthHalf)) {
+          (o.width_mode != kWidthNormal && o.width_mode != kWidthDouble &&
+           o.width_mode != kWidthHalf)) {
         error = "--width-mode takes 0, 5 or 6, not '" + *v + "'";
         return std::nullopt;
       }
@@ -179,8 +180,8 @@ int RunRender(const RenderOptions& o) {
   if (o.comment) picture.SetComment(*o.comment);
 
   TerminalShell shell;
-  PrepareContext ctx{view, picture, ScreenSize{o.screen_w.value_or(o.window_w),
-                                               o.screen_h.value_or(o.window_h)},
+  PrepareContext ctx{view, picture,
+                     ScreenSize{o.screen_w.value_or(o.window_w), o.screen_h.value_or(o.window_h)},
                      &shell};
   ImagePair pair;
   if (o.files.size() == 1 && PictureTypeMatches(o.files[0], kMultiPicture) == 1) {
@@ -201,8 +202,7 @@ int RunRender(const RenderOptions& o) {
 
   Surface target = Surface::Create(o.window_w, o.window_h);
   if (!target.valid()) {
-    std::fprintf(stderr, "tavora: not enough memory for a %dx%d window\n", o.window_w,
-                 o.window_h);
+    std::fprintf(stderr, "tavora: not enough memory for a %dx%d window\n", o.window_w, o.window_h);
     return 1;
   }
   Presentation presentation;

@@ -24,8 +24,8 @@ void Viewer::ToggleFullScreen(CommandId command) {
     return;
   }
   const FullScreenPlan plan =
-      PlanFullScreen(command, EnumerateMonitors(), monitor_selection,
-                     MonitorOfWidget(window.get()), view.control_panel_shown != 0);
+      PlanFullScreen(command, EnumerateMonitors(), monitor_selection, MonitorOfWidget(window.get()),
+                     view.control_panel_shown != 0);
   // The pictures fill other monitors: the panel stays at hand on the window's own.
   if (plan.show_control_panel) {
     view.control_panel_shown = 1;

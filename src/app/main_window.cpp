@@ -62,7 +62,8 @@ void BackBufferView::mousePressEvent(QMouseEvent* event) {
 }
 
 void BackBufferView::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && hooks_.dispatch) hooks_.dispatch(CommandId::kFullScreenBySelection);
+  if (event->button() == Qt::LeftButton && hooks_.dispatch)
+    hooks_.dispatch(CommandId::kFullScreenBySelection);
 }
 
 void BackBufferView::mouseMoveEvent(QMouseEvent*) {
@@ -71,7 +72,8 @@ void BackBufferView::mouseMoveEvent(QMouseEvent*) {
 
 void BackBufferView::wheelEvent(QWheelEvent* event) {
   const int delta = event->angleDelta().y();
-  if (delta != 0 && hooks_.dispatch) hooks_.dispatch(delta > 0 ? CommandId::kZoomIn : CommandId::kZoomOut);
+  if (delta != 0 && hooks_.dispatch)
+    hooks_.dispatch(delta > 0 ? CommandId::kZoomIn : CommandId::kZoomOut);
 }
 
 MainWindow::MainWindow(WindowHooks hooks) : hooks_(std::move(hooks)) {

@@ -28,8 +28,7 @@ std::optional<ChosenFile> AskOpenFile(QWidget* parent, OpenDialogKind kind, std:
                                       std::string_view start_folder, OpenFilter last) {
   const std::unique_ptr<QFileDialog> dialog =
       MakeOpenDialog(parent, kind, title, start_folder, last);
-  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-    return std::nullopt;
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
   ChosenFile chosen;
   chosen.path = dialog->selectedFiles().front().toStdString();
   chosen.filter = last;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/paths.h"
 #include "image/picture_signature.h"
+#include "platform/paths.h"
 
 namespace tavora {
 

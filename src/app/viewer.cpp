@@ -22,11 +22,11 @@
 #include <optional>
 
 #include "app/app_icon.h"
-#include "control/command_hub.h"
 #include "app/comment_dialog.h"
+#include "app/main_window.h"
 #include "app/open_dialog.h"
 #include "app/qt_text_util.h"
-#include "app/main_window.h"
+#include "control/command_hub.h"
 #include "control/settings_values.h"
 #include "control/startup.h"
 #include "image/picture_loader.h"

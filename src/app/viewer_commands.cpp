@@ -64,8 +64,7 @@ void Viewer::ShowAvailableMemory() {
     std::fclose(f);
   }
   const long mbytes = available_kb < 0 ? 0 : available_kb / 1024;
-  const std::string text =
-      mbytes > 10000 ? "over 10000 MByte" : std::to_string(mbytes) + " MByte";
+  const std::string text = mbytes > 10000 ? "over 10000 MByte" : std::to_string(mbytes) + " MByte";
   shell.MessageBox(text, "Available memory", MessageIcon::kWarning);
 }
 
@@ -106,8 +105,10 @@ bool Viewer::Checked(CommandId id) const {
 void Viewer::ConnectCommands() {
   nav->ConnectTo(*hub);
   hub->Connect(CommandId::kExit, [this] { window->close(); });
-  hub->Connect(CommandId::kFullScreenBySelection, [this] { ToggleFullScreen(CommandId::kFullScreenBySelection); });
-  hub->Connect(CommandId::kFullScreenOwnMonitor, [this] { ToggleFullScreen(CommandId::kFullScreenOwnMonitor); });
+  hub->Connect(CommandId::kFullScreenBySelection,
+               [this] { ToggleFullScreen(CommandId::kFullScreenBySelection); });
+  hub->Connect(CommandId::kFullScreenOwnMonitor,
+               [this] { ToggleFullScreen(CommandId::kFullScreenOwnMonitor); });
   hub->Connect(CommandId::kMonitorPreferences, [this] { ChooseMonitors(); });
   hub->Connect(CommandId::kMakeSlideShowList, [this] {
     RunListBuilder(window.get(), &shell, store, list_builder, nav->open_folder());
@@ -115,7 +116,8 @@ void Viewer::ConnectCommands() {
   hub->Connect(CommandId::kHelpFile, [this] { OpenHelpFile(); });
   hub->Connect(CommandId::kHelpWeb, [this] { OpenHelpPage(shell); });
   hub->Connect(CommandId::kAvailableMemory, [this] { ShowAvailableMemory(); });
-  hub->Connect(CommandId::kPreferences, [this] { RunPreferencesDialog(window.get(), view, prefs, store); });
+  hub->Connect(CommandId::kPreferences,
+               [this] { RunPreferencesDialog(window.get(), view, prefs, store); });
   hub->Connect(CommandId::kAbout, [this] { RunAboutDialog(window.get()); });
   hub->Connect(CommandId::kDeleteRecentFiles, [this] { DeleteRecentFiles(); });
   hub->Connect(CommandId::kAddJpegComment, [this] {

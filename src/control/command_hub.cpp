@@ -51,10 +51,10 @@ constexpr DelegatedRange kDelegatedCommands[] = {
 // clang-format on
 
 // Ids bound to keys that the window deliberately leaves without effect.
-constexpr CommandId kIgnoredCommands[] = {CommandId::kUnusedG,        CommandId::kUnusedCtrlLeft,
-                                           CommandId::kUnusedCtrlRight, CommandId::kUnusedCtrlUp,
-                                           CommandId::kUnusedCtrlDown,  CommandId::kUnusedD,
-                                           CommandId::kUnusedB};
+constexpr CommandId kIgnoredCommands[] = {CommandId::kUnusedG,         CommandId::kUnusedCtrlLeft,
+                                          CommandId::kUnusedCtrlRight, CommandId::kUnusedCtrlUp,
+                                          CommandId::kUnusedCtrlDown,  CommandId::kUnusedD,
+                                          CommandId::kUnusedB};
 
 }  // namespace
 
@@ -144,7 +144,7 @@ std::optional<bool> CommandHub::DispatchOwn(CommandId id) {
       SetWidthMode(view_.width_mode == kWidthNormal ? kWidthHalf : kWidthNormal);
       break;
     case CommandId::kCycleWidth:
-      SetWidthMode(view_.width_mode == kWidthNormal  ? kWidthHalf
+      SetWidthMode(view_.width_mode == kWidthNormal ? kWidthHalf
                    : view_.width_mode == kWidthHalf ? kWidthDouble
                                                     : kWidthNormal);
       break;
@@ -330,7 +330,8 @@ void CommandHub::Digit(int digit) {
 // The typed number is 1-based and "next" adds one, hence the minus 2; a number out of range
 // shows the first picture.
 bool CommandHub::Enter() {
-  if (view_.goto_last == -1) return RunDelegated(CommandId::kFullScreenBySelection);  // full screen on the selected monitors
+  if (view_.goto_last == -1)
+    return RunDelegated(CommandId::kFullScreenBySelection);  // full screen on the selected monitors
   const int older = view_.goto_previous == -1 ? 0 : view_.goto_previous;
   int index = view_.goto_last + 10 * older - 2;
   view_.goto_last = -1;

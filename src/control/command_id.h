@@ -33,7 +33,8 @@ enum class CommandId : int {
   kNext = 4007,
   kPrevious = 4008,
   kSlideShow = 4009,
-  kFullScreenBySelection = 4010,  // the typed picture number, else full screen on the chosen monitors
+  kFullScreenBySelection =
+      4010,  // the typed picture number, else full screen on the chosen monitors
   kPreferences = 4011,
   kAskList = 4012,
   kOpenList = 4013,

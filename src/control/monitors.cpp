@@ -80,8 +80,9 @@ MonitorRect CurrentFullScreenRect(CommandId command, const MonitorTable& table,
   return FullScreenRectFromSelection(table, selection);
 }
 
-FullScreenPlan PlanFullScreen(CommandId command, const MonitorTable& table, MonitorSelection& selection,
-                              const MonitorRect& window_monitor, bool panel_shown) {
+FullScreenPlan PlanFullScreen(CommandId command, const MonitorTable& table,
+                              MonitorSelection& selection, const MonitorRect& window_monitor,
+                              bool panel_shown) {
   FullScreenPlan plan;
   if (command != CommandId::kFullScreenBySelection) {
     plan.rect = window_monitor;

@@ -54,8 +54,9 @@ MonitorRect CurrentFullScreenRect(CommandId command, const MonitorTable& table,
 
 // kFullScreenBySelection covers the monitors chosen in the dialog; any other command plans as
 // kFullScreenOwnMonitor, the monitor holding the window.
-FullScreenPlan PlanFullScreen(CommandId command, const MonitorTable& table, MonitorSelection& selection,
-                              const MonitorRect& window_monitor, bool panel_shown);
+FullScreenPlan PlanFullScreen(CommandId command, const MonitorTable& table,
+                              MonitorSelection& selection, const MonitorRect& window_monitor,
+                              bool panel_shown);
 
 // The dialog's picture of the monitors, and its clicks.
 class MonitorDialogModel {

@@ -7,15 +7,24 @@ namespace tavora {
 namespace {
 
 constexpr CommandId kMovieCommands[] = {
-    CommandId::kMoviePause,         CommandId::kMovieRestart,
-    CommandId::kMovieNextFrame,     CommandId::kMoviePreviousFrame,
-    CommandId::kMovieRateUp,        CommandId::kMovieRateDown,
-    Nth(CommandId::kMovieRateFirst, 0), Nth(CommandId::kMovieRateFirst, 1),
-    Nth(CommandId::kMovieRateFirst, 2), Nth(CommandId::kMovieRateFirst, 3),
-    Nth(CommandId::kMovieRateFirst, 4), Nth(CommandId::kMovieRateFirst, 5),
-    Nth(CommandId::kMovieRateFirst, 6), Nth(CommandId::kMovieRateFirst, 7),
-    Nth(CommandId::kMovieRateFirst, 8), CommandId::kMovieFrameCopy,
-    CommandId::kMovieFrameCopyKey,  CommandId::kControlPanel,
+    CommandId::kMoviePause,
+    CommandId::kMovieRestart,
+    CommandId::kMovieNextFrame,
+    CommandId::kMoviePreviousFrame,
+    CommandId::kMovieRateUp,
+    CommandId::kMovieRateDown,
+    Nth(CommandId::kMovieRateFirst, 0),
+    Nth(CommandId::kMovieRateFirst, 1),
+    Nth(CommandId::kMovieRateFirst, 2),
+    Nth(CommandId::kMovieRateFirst, 3),
+    Nth(CommandId::kMovieRateFirst, 4),
+    Nth(CommandId::kMovieRateFirst, 5),
+    Nth(CommandId::kMovieRateFirst, 6),
+    Nth(CommandId::kMovieRateFirst, 7),
+    Nth(CommandId::kMovieRateFirst, 8),
+    CommandId::kMovieFrameCopy,
+    CommandId::kMovieFrameCopyKey,
+    CommandId::kControlPanel,
 };
 static_assert(Nth(CommandId::kMovieRateFirst, 8) == CommandId::kMovieRateLast);
 

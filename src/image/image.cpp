@@ -38,12 +38,18 @@ void Image::Reset() {
 
 uint64_t ImageRowBytes64(uint64_t width, int bits) {
   switch (bits) {
-    case 1: return ((width + 31) / 32) * 4;
-    case 4: return ((width + 7) / 8) * 4;
-    case 8: return ((width + 3) / 4) * 4;
-    case 24: return ((3 * width + 3) / 4) * 4;
-    case 32: return 4 * width;
-    default: return 0;
+    case 1:
+      return ((width + 31) / 32) * 4;
+    case 4:
+      return ((width + 7) / 8) * 4;
+    case 8:
+      return ((width + 3) / 4) * 4;
+    case 24:
+      return ((3 * width + 3) / 4) * 4;
+    case 32:
+      return 4 * width;
+    default:
+      return 0;
   }
 }
 

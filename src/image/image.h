@@ -18,7 +18,9 @@ constexpr uint32_t kDibHeaderSize = 40;
 // Room ImageCreate reserves for the header and the largest colour table (40 + 256 x 4).
 constexpr size_t kImageHeaderReserve = 1200;
 
-inline uint16_t LoadLE16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t LoadLE16(const uint8_t* p) {
+  return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t LoadLE32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
@@ -91,7 +93,9 @@ Image ImageCreate(int width, int height, int bits);
 // The same Image without the reserve: exactly the header, the colour table (1, 4 and 8 bits) and
 // the rows, as decoders that fill their own pixels allocate it.
 Image ImageCreateExact(int width, int height, int bits);
-inline void ImageFree(Image& image) { image.Reset(); }
+inline void ImageFree(Image& image) {
+  image.Reset();
+}
 
 inline uint16_t ImageWidth(const Image& image) {
   return uint16_t(LoadLE32(image.header() + dib::kWidth));
@@ -102,13 +106,19 @@ inline uint16_t ImageHeight(const Image& image) {
 inline uint16_t ImageBitCount(const Image& image) {
   return LoadLE16(image.header() + dib::kBitCount);
 }
-inline uint32_t ImageHeaderSize(const Image& image) { return LoadLE32(image.header()); }
-inline uint8_t* ImagePixels(Image& image) { return image.header() + DibPixelOffset(image.header()); }
+inline uint32_t ImageHeaderSize(const Image& image) {
+  return LoadLE32(image.header());
+}
+inline uint8_t* ImagePixels(Image& image) {
+  return image.header() + DibPixelOffset(image.header());
+}
 inline const uint8_t* ImagePixels(const Image& image) {
   return image.header() + DibPixelOffset(image.header());
 }
 // Colour table entry i (blue, green, red, zero) of an Image of 8 bits or less.
-inline uint8_t* ImageColorTable(Image& image) { return image.header() + ImageHeaderSize(image); }
+inline uint8_t* ImageColorTable(Image& image) {
+  return image.header() + ImageHeaderSize(image);
+}
 
 // True when the header's pixels (rows x row bytes from DibPixelOffset) lie inside the block; every
 // Image from outside bytes is checked with this before its pixels are read.

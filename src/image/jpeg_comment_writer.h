@@ -11,14 +11,14 @@ namespace tavora {
 
 enum JpegCommentResult {
   kCommentWritten = 0,
-  kCommentCannotOpen = 1,       // told: "Cannot open for writing, Read only file?"
-  kCommentNotJpeg = 3,          // silent
-  kCommentReadFailed = 5,       // silent
-  kCommentNoTemporary = 6,      // told: "Cannot make a temporary file. CD-ROM?"
-  kCommentTemporaryWrite = 7,   // silent
-  kCommentBadSegments = 9,      // told: "Error JPEG file. Cannot added a comment."
-  kCommentTimes = 10,           // silent: written, but the times could not be set back
-  kCommentTooLong = 11,         // told: the comment does not fit one segment
+  kCommentCannotOpen = 1,      // told: "Cannot open for writing, Read only file?"
+  kCommentNotJpeg = 3,         // silent
+  kCommentReadFailed = 5,      // silent
+  kCommentNoTemporary = 6,     // told: "Cannot make a temporary file. CD-ROM?"
+  kCommentTemporaryWrite = 7,  // silent
+  kCommentBadSegments = 9,     // told: "Error JPEG file. Cannot added a comment."
+  kCommentTimes = 10,          // silent: written, but the times could not be set back
+  kCommentTooLong = 11,        // told: the comment does not fit one segment
 };
 
 // Replaces every comment segment of the file by one holding the comment (none when it is empty),

@@ -32,11 +32,7 @@ Image DecodeBmpInto(const uint8_t* data, size_t size, PictureState&) {
 // Tried in this order on every file, whatever its name, each recognising its own format by
 // content.
 constexpr Decoder kDecoders[] = {
-    &DecodeJpeg,
-    &DecodePng,
-    &DecodeTiffInto,
-    &DecodeGif,
-    &DecodeBmpInto,
+    &DecodeJpeg, &DecodePng, &DecodeTiffInto, &DecodeGif, &DecodeBmpInto,
 };
 
 bool CommentShown(const PrepareContext& ctx) {
@@ -49,14 +45,17 @@ void PanoramaZoom(PrepareContext& ctx) {
   ctx.view.fit = 0;
 }
 
-int64_t Div(int64_t a, int64_t b) { return b == 0 ? 0 : a / b; }
+int64_t Div(int64_t a, int64_t b) {
+  return b == 0 ? 0 : a / b;
+}
 
 }  // namespace
 
-Image BlankPicture() { return ImageCreate(600, 600, 24); }
+Image BlankPicture() {
+  return ImageCreate(600, 600, 24);
+}
 
-Image LoadPictureFromMemory(Shell* shell, const uint8_t* data, size_t size,
-                            PictureState& picture) {
+Image LoadPictureFromMemory(Shell* shell, const uint8_t* data, size_t size, PictureState& picture) {
   picture.parallax_x = 0;
   picture.parallax_y = 0;
   Image decoded;
@@ -175,8 +174,7 @@ namespace {
 
 // Copies columns [x0, x0 + width) of source, all rows, into a new black Image of
 // (width + d) x (h + band) at column `placement`, aligned with the top; adds the comment band.
-Image PlaceView(PrepareContext& ctx, const Image& source, int x0, int width, int d,
-                int placement) {
+Image PlaceView(PrepareContext& ctx, const Image& source, int x0, int width, int d, int placement) {
   const int h = ImageHeight(source);
   const bool band = CommentShown(ctx);
   const int band_h = band ? int(int64_t(h) * ctx.view.comment_size / 100) : 0;
@@ -189,8 +187,8 @@ Image PlaceView(PrepareContext& ctx, const Image& source, int x0, int width, int
     std::memcpy(out, in, 3 * size_t(width));
   }
   if (band && band_h > 0 &&
-      !DrawCommentBandIntoImage(view, placement, h, placement + width, new_h,
-                                ctx.picture.comment, ctx.view.comment_font)) {
+      !DrawCommentBandIntoImage(view, placement, h, placement + width, new_h, ctx.picture.comment,
+                                ctx.view.comment_font)) {
     return Image();
   }
   return view;

@@ -10,31 +10,40 @@ namespace tavora {
 namespace {
 
 constexpr std::string_view kStill[] = {"JPG", "JPEG", "JPS", "GIF", "BMP",
-                                       "PNG", "PNS", "TIF", "TIFF"};
-constexpr std::string_view kMovie[] = {"AVI", "QT", "MOV", "MPG", "MPEG", "M1V", "WMV", "MP4",
-                                       "MTS"};
+                                       "PNG", "PNS",  "TIF", "TIFF"};
+constexpr std::string_view kMovie[] = {"AVI", "QT",  "MOV", "MPG", "MPEG",
+                                       "M1V", "WMV", "MP4", "MTS"};
 constexpr std::string_view kMpoOrAvi[] = {"MPO", "AVI"};
 constexpr std::string_view kMpo[] = {"MPO"};
 constexpr std::string_view kJpeg[] = {"JPG", "JPEG", "JPS"};
 constexpr std::string_view kJpgMp4[] = {"JPG", "MP4"};
 // Every kind the program opens by name; MPO is not among them.
-constexpr std::string_view kAll[] = {"JPG", "JPEG", "JPS", "GIF", "BMP", "AVI",
+constexpr std::string_view kAll[] = {"JPG", "JPEG", "JPS", "GIF",  "BMP", "AVI",
                                      "QT",  "MOV",  "MPG", "MPEG", "M1V", "WMV",
-                                     "MTS", "MP4",  "PNG", "PNS", "TIF", "TIFF"};
+                                     "MTS", "MP4",  "PNG", "PNS",  "TIF", "TIFF"};
 
 std::span<const std::string_view> ListFor(int list) {
   switch (list) {
-    case kStillPictures: return kStill;
-    case kMovies: return kMovie;
-    case kMultiPictureOrAvi: return kMpoOrAvi;
-    case kMultiPicture: return kMpo;
-    case kJpegFamily: return kJpeg;
-    case kJpgOrMp4: return kJpgMp4;
-    default: return kAll;
+    case kStillPictures:
+      return kStill;
+    case kMovies:
+      return kMovie;
+    case kMultiPictureOrAvi:
+      return kMpoOrAvi;
+    case kMultiPicture:
+      return kMpo;
+    case kJpegFamily:
+      return kJpeg;
+    case kJpgOrMp4:
+      return kJpgMp4;
+    default:
+      return kAll;
   }
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 bool EndsWith(std::string_view name, std::string_view extension) {
   if (extension.size() > name.size()) return false;

@@ -74,13 +74,17 @@ thread_local bool t_inside = false;
 
 }  // namespace
 
-void SetParallelEnabled(bool enabled) { g_enabled.store(enabled); }
+void SetParallelEnabled(bool enabled) {
+  g_enabled.store(enabled);
+}
 
 namespace {
 thread_local bool t_alone = false;
 }  // namespace
 
-void SetParallelRowsOnThisThread(bool enabled) { t_alone = !enabled; }
+void SetParallelRowsOnThisThread(bool enabled) {
+  t_alone = !enabled;
+}
 
 void ParallelRows(int count, long cost_per_item, const std::function<void(int, int)>& body) {
   if (count <= 0) return;

@@ -8,8 +8,12 @@ namespace {
 std::atomic<TextRenderer*> g_renderer{nullptr};
 }
 
-void SetTextRenderer(TextRenderer* renderer) { g_renderer.store(renderer); }
-TextRenderer* GetTextRenderer() { return g_renderer.load(); }
+void SetTextRenderer(TextRenderer* renderer) {
+  g_renderer.store(renderer);
+}
+TextRenderer* GetTextRenderer() {
+  return g_renderer.load();
+}
 
 FontSpec InterfaceFont() {
   FontSpec font;

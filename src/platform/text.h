@@ -26,8 +26,8 @@ class TextRenderer {
  public:
   virtual ~TextRenderer() = default;
   // Draws UTF-8 text in the colour, background untouched.
-  virtual void Draw(Surface& target, const FontSpec& font, Rgb color, int x, int y,
-                    TextAlign align, std::string_view text) = 0;
+  virtual void Draw(Surface& target, const FontSpec& font, Rgb color, int x, int y, TextAlign align,
+                    std::string_view text) = 0;
 };
 
 // The renderer in use (none by default). Not owned.

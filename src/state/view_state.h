@@ -3,8 +3,8 @@
 // their own.
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,10 +23,10 @@ struct ViewState {
   int swap = 0;
   int zoom = 0;  // percent; the composition writes the fitted value back
   int fit = 1;
-  int panorama_scroll = 0;  // 0 off, 1 wrap-around, 2+ back and forth
-  int panorama_run = 0;     // the panorama animation is running
+  int panorama_scroll = 0;          // 0 off, 1 wrap-around, 2+ back and forth
+  int panorama_run = 0;             // the panorama animation is running
   int64_t panorama_elapsed_ms = 0;  // time since the panorama animation started
-  int width_mode = kWidthNormal;  // a WidthMode
+  int width_mode = kWidthNormal;    // a WidthMode
   int full_screen = 0;
   int geometry_changed = 0;
   ClientRect client;
@@ -35,7 +35,7 @@ struct ViewState {
   int transition_type = 1;
   int transition_running = 0;
   int comment_on = 1;
-  int comment_size = 5;  // percent of the picture height
+  int comment_size = 5;     // percent of the picture height
   int floating_offset = 0;  // percent of the canvas width
   int help_on = 0;
   int help_changed = 0;

@@ -23,6 +23,8 @@ void DrawEye(Surface& target, const DibSource& source, const SourceRect& from, c
              Mirror mirror, bool smooth);
 
 // Truncating integer division that treats a zero divisor as "no size": 0.
-inline int64_t SafeDiv(int64_t a, int64_t b) { return b == 0 ? 0 : a / b; }
+inline int64_t SafeDiv(int64_t a, int64_t b) {
+  return b == 0 ? 0 : a / b;
+}
 
 }  // namespace tavora

@@ -71,7 +71,9 @@ int64_t InterlaceZoom(ViewState& view, int area_w, int area_h, const Eyes& eyes)
 int64_t InterlacedWidth(const Eyes& eyes, int width_mode, int64_t z) {
   if (eyes.frame) return 4 * (FrameViewWidth(eyes.source_width, width_mode) * z / 400);
   const int64_t quarter = eyes.source_width * z / 400;
-  return width_mode == kWidthDouble ? 8 * quarter : width_mode == kWidthHalf ? 2 * quarter : 4 * quarter;
+  return width_mode == kWidthDouble ? 8 * quarter
+         : width_mode == kWidthHalf ? 2 * quarter
+                                    : 4 * quarter;
 }
 
 Start StartOf(RenderContext& ctx, const EyeSource& left, const EyeSource& right) {

@@ -12,7 +12,7 @@ int PanoramaOffset(int mode, int64_t elapsed_ms, int picture_width, int span) {
     return int(int64_t(picture_width) * step / 7200);
   }
   const int64_t room = int64_t(picture_width) - span;
-  if (room <= 0) return 0;  // nothing to scroll: the picture fits the strip
+  if (room <= 0) return 0;                  // nothing to scroll: the picture fits the strip
   const int64_t p = elapsed_ms * 36 / 100;  // 0.36 pixel a millisecond
   int64_t x = p % (2 * room);
   if (x > room) x = 2 * room - x;

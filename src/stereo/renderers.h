@@ -19,7 +19,9 @@ int DrawDlpCheckerboard(RenderContext& ctx, const EyeSource& left, const EyeSour
 int DrawIz3d(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
 
 // A frame source carries no right pixel address: both views are halves of one frame.
-inline bool IsFrameSource(const EyeSource& right) { return right.pixels == nullptr; }
+inline bool IsFrameSource(const EyeSource& right) {
+  return right.pixels == nullptr;
+}
 
 // The width of one view of a frame of width w in a width mode: w/2 normally, w at double width,
 // w/4 at half width.

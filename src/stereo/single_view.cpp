@@ -8,9 +8,7 @@
 
 namespace tavora {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 int DrawSingleView(RenderContext& ctx, const EyeSource& left, const EyeSource& right) {
   Surface& target = ctx.target;

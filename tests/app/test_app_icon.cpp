@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QTimer>
 
-#include "app/app_icon.h"
 #include "app/about_dialog.h"
+#include "app/app_icon.h"
 #include "app/viewer.h"
 #include "test_support.h"
 

@@ -124,9 +124,12 @@ TEST(MonitorPlan, PanelOnlyWhenFullScreenLeavesTheWindowsMonitor) {
     bool show_panel;
     MonitorSelection selection_after;
   } cases[] = {
-      {"own monitor chosen", CommandId::kFullScreenBySelection, Select({1}), kRightOf, false, kRightOf, false, Select({1})},
-      {"another monitor chosen", CommandId::kFullScreenBySelection, Select({1}), kPrimary, false, kRightOf, true, Select({1})},
-      {"panel already up", CommandId::kFullScreenBySelection, Select({1}), kPrimary, true, kRightOf, false, Select({1})},
+      {"own monitor chosen", CommandId::kFullScreenBySelection, Select({1}), kRightOf, false,
+       kRightOf, false, Select({1})},
+      {"another monitor chosen", CommandId::kFullScreenBySelection, Select({1}), kPrimary, false,
+       kRightOf, true, Select({1})},
+      {"panel already up", CommandId::kFullScreenBySelection, Select({1}), kPrimary, true, kRightOf,
+       false, Select({1})},
       {"own monitor is part of the area",
        CommandId::kFullScreenBySelection,
        Select({0, 1}),
@@ -135,10 +138,10 @@ TEST(MonitorPlan, PanelOnlyWhenFullScreenLeavesTheWindowsMonitor) {
        {0, 0, 3840, 1080},
        true,
        Select({0, 1})},
-      {"nothing chosen, window on the primary", CommandId::kFullScreenBySelection, Select({}), kPrimary, false, kPrimary, false,
-       Select({0})},
-      {"alt+enter ignores the choice", CommandId::kFullScreenOwnMonitor, Select({1}), kPrimary, false, kPrimary, false,
-       Select({1})},
+      {"nothing chosen, window on the primary", CommandId::kFullScreenBySelection, Select({}),
+       kPrimary, false, kPrimary, false, Select({0})},
+      {"alt+enter ignores the choice", CommandId::kFullScreenOwnMonitor, Select({1}), kPrimary,
+       false, kPrimary, false, Select({1})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

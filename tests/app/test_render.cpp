@@ -42,7 +42,9 @@ ProgramRun Tavora(const std::string& args) {
   return run;
 }
 
-uint32_t At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+uint32_t At(const QImage& image, int x, int y) {
+  return image.pixel(x, y) & 0xFFFFFF;
+}
 
 class Render : public ::testing::Test {
  protected:
@@ -73,7 +75,8 @@ TEST_F(Render, EveryFamilyOfMethodsDrawsItsLayout) {
       {2, {{0, 100, kBlue}, {399, 100, kRed}, {398, 100, kBlue}}},
       {3, {{199, 100, kBlue}, {399, 100, kRed}}},
       // Above/below: each view 100 x 100 centred in its half.
-      {4, {{150, 50, kBlue}, {151, 50, kRed}, {150, 150, kRed}, {151, 150, kBlue}, {0, 50, kBlack}}},
+      {4,
+       {{150, 50, kBlue}, {151, 50, kRed}, {150, 150, kRed}, {151, 150, kBlue}, {0, 50, kBlack}}},
       {5, {{150, 50, kBlue}, {150, 150, kRed}}},
       {6, {{150, 50, kBlue}, {150, 150, kRed}}},
       {7, {{150, 50, kBlue}, {151, 150, kBlue}}},
@@ -86,7 +89,7 @@ TEST_F(Render, EveryFamilyOfMethodsDrawsItsLayout) {
   };
   for (const Case& c : cases) {
     ProgramRun run = Tavora("--render " + Out() + " --method " + std::to_string(c.method) +
-                     " --window 400x200 " + In());
+                            " --window 400x200 " + In());
     ASSERT_EQ(run.status, 0) << run.output;
     QImage image = Result();
     ASSERT_EQ(image.width(), 400);
@@ -98,9 +101,8 @@ TEST_F(Render, EveryFamilyOfMethodsDrawsItsLayout) {
 
 TEST_F(Render, EveryMethodCodeRenders) {
   // Grey views: no method can turn them into black, so a black result means nothing was drawn.
-  dir.Write("grey.bmp", test::EncodeBmp24(test::MakeImage(400, 200, [](int, int) {
-              return 0x808080u;
-            })));
+  dir.Write("grey.bmp",
+            test::EncodeBmp24(test::MakeImage(400, 200, [](int, int) { return 0x808080u; })));
   for (int method = 0; method <= 27; ++method) {
     ProgramRun run = Tavora("--render " + Out() + " --method " + std::to_string(method) +
                             " --window 400x200 " + Quote(dir.File("grey.bmp")));

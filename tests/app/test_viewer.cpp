@@ -84,7 +84,8 @@ TEST(Viewer, FullScreenCoversTheChosenMonitorAndComesBack) {
   EXPECT_EQ(viewer->view.full_screen, 0);
   viewer->view.stereo_type = 0;
 
-  viewer->hub->Dispatch(CommandId::kFullScreenBySelection);  // nothing chosen yet: the primary monitor
+  viewer->hub->Dispatch(
+      CommandId::kFullScreenBySelection);  // nothing chosen yet: the primary monitor
   ASSERT_EQ(viewer->view.full_screen, 1);
   EXPECT_EQ(viewer->monitor_selection[0], 1);
   EXPECT_FALSE(viewer->window->menuBar()->isVisible());
@@ -125,8 +126,8 @@ TEST(Viewer, TheTitleAlwaysNamesTheProgramOrThePicture) {
 }
 
 TEST(Viewer, TheOpenDialogStartsOnTheFilterChosenLast) {
-  for (OpenFilter last : {OpenFilter::kStereo, OpenFilter::kImages, OpenFilter::kVideos,
-                          OpenFilter::kAll}) {
+  for (OpenFilter last :
+       {OpenFilter::kStereo, OpenFilter::kImages, OpenFilter::kVideos, OpenFilter::kAll}) {
     const auto dialog = MakeOpenDialog(nullptr, OpenDialogKind::kStereoFile, "Open", "/", last);
     EXPECT_EQ(dialog->selectedNameFilter(), dialog->nameFilters().value(int(last) - 1))
         << int(last);

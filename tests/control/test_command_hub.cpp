@@ -187,9 +187,11 @@ TEST(CommandHubWidth, ModesFollowTheirCommands) {
     CommandId command;
     int from, to;
   } cases[] = {
-      {CommandId::kDoubleWidth, 0, 5}, {CommandId::kDoubleWidth, 5, 0}, {CommandId::kDoubleWidth, 6, 0},
-      {CommandId::kHalfWidth, 0, 6},   {CommandId::kHalfWidth, 6, 0},   {CommandId::kHalfWidth, 5, 0},
-      {CommandId::kCycleWidth, 0, 6},  {CommandId::kCycleWidth, 6, 5},  {CommandId::kCycleWidth, 5, 0},
+      {CommandId::kDoubleWidth, 0, 5}, {CommandId::kDoubleWidth, 5, 0},
+      {CommandId::kDoubleWidth, 6, 0}, {CommandId::kHalfWidth, 0, 6},
+      {CommandId::kHalfWidth, 6, 0},   {CommandId::kHalfWidth, 5, 0},
+      {CommandId::kCycleWidth, 0, 6},  {CommandId::kCycleWidth, 6, 5},
+      {CommandId::kCycleWidth, 5, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.command << " from " << c.from);

@@ -13,8 +13,8 @@
 #include "control/navigator.h"
 #include "image/picture_type.h"
 #include "jpeg_encode.h"
-#include "platform/settings.h"
 #include "platform/paths.h"
+#include "platform/settings.h"
 #include "test_support.h"
 
 namespace tavora {
@@ -194,7 +194,7 @@ TEST(NavigationPairs, WalksConsecutivePairsOfOneFolder) {
       {CommandId::kNext, "b_L.jpg", "b_R.jpg", 4, 0x0000FF},
       {CommandId::kPrevious, "a_L.jpg", "a_R.jpg", 2, 0xFF0000},  // previous keeps L on the left
       {CommandId::kPrevious, "b_L.jpg", "b_R.jpg", 4, 0x0000FF},  // and wraps backwards
-      {CommandId::kReload, "b_L.jpg", "b_R.jpg", 4, 0x0000FF},  // reload stays
+      {CommandId::kReload, "b_L.jpg", "b_R.jpg", 4, 0x0000FF},    // reload stays
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(testing::Message() << s.command << " to " << s.left);
@@ -511,9 +511,9 @@ TEST(NavigationPrefetch, ShowsWhatPreparingOnTheSpotShows) {
     }
     ExpectSameOutcome(ahead, on_the_spot);
     int forward = 0;
-    for (CommandId command : {CommandId::kNext, CommandId::kNext, CommandId::kNext,
-                              CommandId::kPrevious, CommandId::kNext, CommandId::kNext,
-                              CommandId::kNext}) {
+    for (CommandId command :
+         {CommandId::kNext, CommandId::kNext, CommandId::kNext, CommandId::kPrevious,
+          CommandId::kNext, CommandId::kNext, CommandId::kNext}) {
       SCOPED_TRACE(testing::Message() << "after " << command << " at " << ahead.nav.left_file);
       // The user looks at the picture until the next one is ready; taken before then, a job
       // still queued behind a dropped one would be prepared again on the spot.
@@ -601,7 +601,7 @@ TEST(NavigationPrefetch, OnlyNextTakesTheJob) {
     uint32_t shown;
     int taken;
   } steps[] = {
-      {CommandId::kReload, 0xFF0000, 0},  // reload
+      {CommandId::kReload, 0xFF0000, 0},    // reload
       {CommandId::kPrevious, 0x00FF00, 0},  // previous wraps onto b.jpg, the file the job prepared
       {CommandId::kNext, 0xFF0000, 1},
       {CommandId::kNext, 0x00FF00, 2},

@@ -152,8 +152,7 @@ TEST_P(StartupOpenFiles, PostsFullScreenThenTheOpenCommand) {
 }
 
 constexpr CommandId kFull = CommandId::kFullScreenBySelection, kOne = CommandId::kOpenStereoFile,
-                    kPair = CommandId::kOpenPair,
-                    kList = CommandId::kOpenList;
+                    kPair = CommandId::kOpenPair, kList = CommandId::kOpenList;
 
 INSTANTIATE_TEST_SUITE_P(
     Startup, StartupOpenFiles,
@@ -273,7 +272,8 @@ TEST(StartupPlan, LooksForTheListBesideTheRunningProgram) {
   const StartupPlan plan = PlanStartup(1, argv);
   fs::remove(list);
   EXPECT_EQ(plan.preset.number, 1);
-  EXPECT_EQ(plan.open.commands, (Commands{CommandId::kFullScreenBySelection, CommandId::kOpenList}));
+  EXPECT_EQ(plan.open.commands,
+            (Commands{CommandId::kFullScreenBySelection, CommandId::kOpenList}));
   EXPECT_EQ(plan.open.current_file, list);
 }
 

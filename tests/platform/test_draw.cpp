@@ -11,7 +11,9 @@ namespace {
 using test::MakeImage;
 
 // Column x of row y coded into the colour.
-uint32_t Code(int x, int y) { return uint32_t((x & 255) << 8 | (y & 255)); }
+uint32_t Code(int x, int y) {
+  return uint32_t((x & 255) << 8 | (y & 255));
+}
 
 TEST(Draw, MirroredStretchCoversExactlyItsColumns) {
   Image image = MakeImage(10, 4, Code);
@@ -73,11 +75,16 @@ TEST(Draw, RectanglesOutsideTheSurfaceAreClipped) {
   struct Case {
     int dx, dy, dw, dh, sx, sy, sw, sh;
   } cases[] = {
-      {-100, -100, 300, 300, 0, 0, 3, 3}, {2, 2, 1000, 1000, 0, 0, 3, 3},
-      {3, 3, -1000, -1000, 0, 0, 3, 3},   {0, 0, 4, 4, -5, -5, 20, 20},
-      {0, 0, 4, 4, 2, 2, 5, 5},           {0, 0, 4, 4, 7, 7, 1, 1},
-      {0, 0, 0, 4, 0, 0, 3, 3},           {0, 0, 4, 4, 0, 0, 0, 3},
-      {INT32_MAX - 1, 0, 4, 4, 0, 0, 3, 3}, {0, 0, INT32_MAX, 2, 0, 0, 3, 3},
+      {-100, -100, 300, 300, 0, 0, 3, 3},
+      {2, 2, 1000, 1000, 0, 0, 3, 3},
+      {3, 3, -1000, -1000, 0, 0, 3, 3},
+      {0, 0, 4, 4, -5, -5, 20, 20},
+      {0, 0, 4, 4, 2, 2, 5, 5},
+      {0, 0, 4, 4, 7, 7, 1, 1},
+      {0, 0, 0, 4, 0, 0, 3, 3},
+      {0, 0, 4, 4, 0, 0, 0, 3},
+      {INT32_MAX - 1, 0, 4, 4, 0, 0, 3, 3},
+      {0, 0, INT32_MAX, 2, 0, 0, 3, 3},
   };
   for (const Case& c : cases) {
     for (StretchMode mode : {StretchMode::kColorOnColor, StretchMode::kHalftone})

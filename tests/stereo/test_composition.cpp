@@ -119,9 +119,9 @@ TEST(Composition, SideBySideMirrorsBelongToPositions) {
   // Left view: red edge on blue; right view: green edge on white. 100x100 in a 200x100 window:
   // zoom 100, each view fills its half exactly.
   const MirrorCase cases[] = {
-      {0, false, kRed, kBlue, kGreen, kWhite},  {1, false, kBlue, kRed, kGreen, kWhite},
-      {2, false, kRed, kBlue, kWhite, kGreen},  {3, false, kBlue, kRed, kWhite, kGreen},
-      {3, true, kWhite, kGreen, kBlue, kRed},   {0, true, kGreen, kWhite, kRed, kBlue},
+      {0, false, kRed, kBlue, kGreen, kWhite}, {1, false, kBlue, kRed, kGreen, kWhite},
+      {2, false, kRed, kBlue, kWhite, kGreen}, {3, false, kBlue, kRed, kWhite, kGreen},
+      {3, true, kWhite, kGreen, kBlue, kRed},  {0, true, kGreen, kWhite, kRed, kBlue},
   };
   Image l = Marked(100, 100, kBlue, kRed), r = Marked(100, 100, kWhite, kGreen);
   for (const MirrorCase& c : cases) {
@@ -209,12 +209,9 @@ TEST(Composition, FrameSourceTakesHalvesOfOneFrame) {
     int x2, y2;
     uint32_t c2;
   } cases[] = {
-      {0, false, 50, 50, kRed, 150, 50, kGreen},
-      {0, true, 50, 50, kGreen, 150, 50, kRed},
-      {4, false, 100, 25, kRed, 100, 75, kGreen},
-      {24, false, 100, 50, kRed, 0, 50, kBlack},
-      {24, true, 100, 50, kGreen, 0, 50, kBlack},
-      {27, true, 60, 50, kRed, 140, 50, kGreen},
+      {0, false, 50, 50, kRed, 150, 50, kGreen},  {0, true, 50, 50, kGreen, 150, 50, kRed},
+      {4, false, 100, 25, kRed, 100, 75, kGreen}, {24, false, 100, 50, kRed, 0, 50, kBlack},
+      {24, true, 100, 50, kGreen, 0, 50, kBlack}, {27, true, 60, 50, kRed, 140, 50, kGreen},
   };
   for (const Case& c : cases) {
     Scene s(200, 100);

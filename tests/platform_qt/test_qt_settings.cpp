@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "platform/qt/qt_settings.h"
+#include "platform/settings.h"
+#include "test_support.h"
+
+namespace tavora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A store file copied to a fresh folder is parsed from its bytes alone, with nothing shared with
+// the store that wrote it.
+std::string CopyStoreTo(const std::string& file, const test::TempDir& dir) {
+  fs::create_directories(dir.File("Quellin"));
+  fs::copy_file(file, dir.File("Quellin/tavora.conf"));
+  return dir.path();
+}
+
+// Points the user's config folder at a temporary one for the length of a test.
+class XdgConfigHome {
+ public:
+  explicit XdgConfigHome(const std::string& path) {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
+    setenv("XDG_CONFIG_HOME", path.c_str(), 1);
+  }
+  ~XdgConfigHome() {
+    if (old_) {
+      setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(QtSettingsStore, LivesInTheUsersConfigFolderAndWritesDecimalTextAtOnce) {
+  test::TempDir home;
+  XdgConfigHome redirect(home.path());
+  QtSettingsStore store;
+  EXPECT_EQ(store.file_path(), home.File("Quellin/tavora.conf"));
+
+  store.SetInt("nInterval", 45);
+  store.SetInt("nDispX", -7);
+  // Written without any explicit sync: a crash later loses nothing.
+  const std::string text = ReadFile(home.File("Quellin/tavora.conf"));
+  EXPECT_NE(text.find("nInterval=45"), std::string::npos) << text;
+  EXPECT_NE(text.find("nDispX=-7"), std::string::npos) << text;
+}
+
+TEST(QtSettingsStore, ValuesRoundTripThroughTheFileExactly) {
+  const std::string long_path = "/home/user/" + std::string(300, 'p') + "/left.jpg";
+  const struct {
+    const char* name;
+    std::string value;
+  } cases[] = {
+      {"equals", "a=b==c"},
+      {"semicolon", "left;right ; comment"},
+      {"hash", "#not a comment"},
+      {"quotes", "\"quoted\" and 'single'"},
+      {"backslashes", "C:\\Pictures\\3D\\"},
+      {"blanks", "  leading and trailing  "},
+      {"commas", "1,2,3,4,5,"},
+      {"at", "@ByteArray(not one)"},
+      {"brackets", "[General]"},
+      {"utf8", "Ångström/日本語/😀.jpg"},
+      {"controls", "line\nbreak\ttab\rreturn"},
+      {"not_utf8", std::string("caf\xe9\xff.jpg")},
+      {"long", long_path},
+      {"empty", ""},
+  };
+  test::TempDir dir;
+  {
+    QtSettingsStore writer(dir.path());
+    for (const auto& c : cases) writer.SetString(c.name, c.value);
+  }
+  test::TempDir copy;
+  QtSettingsStore same_file(dir.path());
+  QtSettingsStore fresh(CopyStoreTo(dir.File("Quellin/tavora.conf"), copy));
+  for (const auto& c : cases) {
+    EXPECT_EQ(same_file.GetString(c.name), c.value) << c.name;
+    EXPECT_EQ(fresh.GetString(c.name), c.value) << c.name;
+  }
+}
+
+TEST(QtSettingsStore, SecondInstanceSeesWritesAndRemovals) {
+  test::TempDir dir;
+  QtSettingsStore first(dir.path());
+  QtSettingsStore second(dir.path());
+  first.SetString("OpenFolder", "/pictures/");
+  second.Sync();
+  EXPECT_EQ(second.GetString("OpenFolder"), "/pictures/");
+  first.Remove("OpenFolder");
+  second.Sync();
+  EXPECT_EQ(second.GetString("OpenFolder"), "");
+}
+
+TEST(QtSettingsStore, MissingEmptyOrDamagedNumbersGiveTheDefault) {
+  test::TempDir dir;
+  fs::create_directories(dir.File("Quellin"));
+  std::ofstream(dir.File("Quellin/tavora.conf"))
+      << "[General]\nnInterval=\nStereoType=abc\nnEFType=4\nFileTypeHistory=1,2,3,4,5,\n";
+  QtSettingsStore store(dir.path());
+  EXPECT_EQ(store.GetInt("nInterval", 30), 30);
+  EXPECT_EQ(store.GetInt("StereoType", 0), 0);
+  EXPECT_EQ(store.GetInt("nDisp", 6), 6);
+  EXPECT_EQ(store.GetString("nDisp"), "");
+  EXPECT_EQ(store.GetInt("nEFType", 1), 4);
+  // Typed by hand without quotes, the commas still belong to one value.
+  EXPECT_EQ(store.GetString("FileTypeHistory"), "1,2,3,4,5,");
+}
+
+TEST(QtSettingsStore, UnwritableFolderIsReportedAndValuesStayInMemory) {
+  test::TempDir dir;
+  dir.Write("blocker", {});  // a file where the store's folder would have to be
+  QtSettingsStore store(dir.File("blocker"));
+  store.SetInt("nRepeat", 1);
+  EXPECT_FALSE(store.Sync());
+  EXPECT_EQ(store.GetInt("nRepeat", 0), 1);
+}
+
+}  // namespace
+}  // namespace tavora
