@@ -105,7 +105,7 @@ TEST(StartupSplitQuotes, KeepsTheQuotesOfAnExistingFile) {
 
 TEST(StartupFolder, IsTheFolderOfTheRunningProgram) {
   const std::string folder = ExecutableFolder("ignored-while-proc-is-mounted");
-  EXPECT_TRUE(fs::is_regular_file(fs::path(folder) / "test_app")) << folder;
+  EXPECT_TRUE(fs::is_regular_file(fs::path(folder) / "test_control")) << folder;
 }
 
 TEST(StartupFolder, FallsBackOnTheProgramArgumentAndPath) {
