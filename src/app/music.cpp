@@ -4,9 +4,9 @@
 
 #include <QTimer>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <utility>
+
+#include "platform/paths.h"
 
 namespace tavora {
 namespace {
@@ -67,8 +67,7 @@ BackgroundMusic::~BackgroundMusic() {
 bool BackgroundMusic::Open(const std::string& path) {
   Close();
   // playbin would fail on a missing file too, but only after building and starting a pipeline.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  if (!IsRegularFile(path)) return false;
   gchar* uri = gst_filename_to_uri(path.c_str(), nullptr);
   if (!uri) return false;
 

@@ -76,7 +76,7 @@ std::string ExecutableFolderFromArgument(std::string_view argv0, std::string_vie
     if (end == std::string_view::npos) end = path_env.size();
     const std::string_view entry = path_env.substr(start, end - start);
     const fs::path candidate = fs::path(entry.empty() ? "." : entry) / argv0;
-    if (fs::is_regular_file(candidate, error))
+    if (IsRegularFile(candidate.string()))
       return ParentOf(fs::absolute(candidate, error).lexically_normal());
     start = end + 1;
   }
@@ -103,8 +103,7 @@ StartupOpen DecideStartupOpen(const StartupPaths& paths, const std::string& defa
   StartupOpen open;
   if (paths.first.empty()) {
     // Only a regular file: a folder or a pipe of that name would not read as a list.
-    std::error_code error;
-    if (default_list_path.empty() || !fs::is_regular_file(default_list_path, error)) return open;
+    if (!IsRegularFile(default_list_path)) return open;
     open.current_file = default_list_path;
     open.commands = {CommandId::kFullScreenBySelection, CommandId::kOpenList};
     return open;

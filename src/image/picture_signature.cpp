@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
+
+#include "platform/paths.h"
 
 namespace tavora {
 
@@ -32,9 +33,8 @@ bool HeadIsPicture(const uint8_t* head, size_t size) {
 }  // namespace
 
 bool LooksLikePicture(const std::string& path) {
-  std::error_code error;
   // A folder opens for reading on some systems and reads as nothing; it is no picture.
-  if (path.empty() || !std::filesystem::is_regular_file(path, error)) return false;
+  if (!IsRegularFile(path)) return false;
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) return false;
   uint8_t head[kHeadBytes];

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/batch_render.h"
+#include "stereo/stereo_method.h"
 #include "test_support.h"
 
 namespace tavora {
@@ -97,6 +98,23 @@ TEST_F(Render, EveryFamilyOfMethodsDrawsItsLayout) {
     for (auto [x, y, colour] : c.pixels)
       EXPECT_EQ(At(image, x, y), colour) << "method " << c.method << " at " << x << "," << y;
   }
+}
+
+TEST_F(Render, AMethodsNameDrawsWhatItsCodeDraws) {
+  for (const StereoMethodInfo& method : StereoMethods()) {
+    SCOPED_TRACE(std::string(method.name));
+    ASSERT_EQ(Tavora("--render " + Out() + " --method " + std::string(method.name) +
+                     " --window 320x200 " + In())
+                  .status,
+              0);
+    const QImage by_name = Result();
+    ASSERT_EQ(Tavora("--render " + Out() + " --method " + std::to_string(CodeOf(method.method)) +
+                     " --window 320x200 " + In())
+                  .status,
+              0);
+    EXPECT_EQ(by_name, Result());
+  }
+  EXPECT_NE(Tavora("--render " + Out() + " --method no-such-method " + In()).status, 0);
 }
 
 TEST_F(Render, EveryMethodCodeRenders) {
