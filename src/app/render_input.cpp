@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "image/picture_signature.h"
-#include "platform/paths.h"
+#include "slideshow/slide_list.h"
 
 namespace tavora {
 
 bool AcceptRenderInput(const std::string& file) {
   // The window opens every .txt as a list, whatever it holds; rendering follows the same rule.
-  if (EqualNoCase(ExtensionOf(file), "txt")) {
+  if (IsListFileName(file)) {
     std::fprintf(stderr, "tavora: %s is a slide show list; --render takes still pictures\n",
                  file.c_str());
     return false;

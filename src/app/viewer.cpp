@@ -4,39 +4,17 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QElapsedTimer>
-#include <QFileDialog>
-#include <QMenuBar>
 #include <QMessageBox>
-#include <QScreen>
-#include <QStringList>
-#include <QTimer>
-#include <QUrl>
-#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <initializer_list>
-#include <map>
 #include <memory>
-#include <optional>
 
 #include "app/app_icon.h"
-#include "app/comment_dialog.h"
-#include "app/main_window.h"
 #include "app/open_dialog.h"
-#include "app/qt_text_util.h"
-#include "control/command_hub.h"
-#include "control/settings_values.h"
-#include "control/startup.h"
-#include "image/picture_loader.h"
-#include "image/picture_type.h"
-#include "platform/qt/qt_settings.h"
 #include "platform/qt/qt_text.h"
-#include "platform/string_table.h"
 #include "stereo/transition_random.h"
 
 namespace tavora {
+
 std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string& config_folder) {
   InstallQtTextRenderer();
   QApplication::setWindowIcon(AppIcon());  // every window and dialog of the program takes it

@@ -1,22 +1,18 @@
 // The commands the window's side does itself: closing, full screen, help, dialogs, recent files,
 // drops and the memory report; and the menus' check marks.
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QUrl>
 #include <cstdio>
-#include <filesystem>
 
 #include "app/about_dialog.h"
 #include "app/comment_dialog.h"
 #include "app/help_launch.h"
 #include "app/monitor_dialog.h"
 #include "app/preferences_dialog.h"
-#include "app/qt_text_util.h"
 #include "app/viewer.h"
 #include "control/preferences.h"
 #include "image/picture_type.h"
 #include "platform/paths.h"
 #include "platform/string_table.h"
+#include "slideshow/slide_list.h"
 
 namespace tavora {
 
@@ -28,7 +24,7 @@ void Viewer::Drop(const std::vector<std::string>& files) {
   if (files.empty()) return;
   const std::string& first = files.front();
   nav->current_file = first;
-  if (EqualNoCase(ExtensionOf(first), "txt")) {
+  if (IsListFileName(first)) {
     shell.PostCommand(CommandId::kOpenList);
   } else if (files.size() == 1) {
     shell.PostCommand(CommandId::kOpenStereoFile);

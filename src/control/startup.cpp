@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/paths.h"
+#include "slideshow/slide_list.h"
 #include "state/view_state.h"
 
 namespace tavora {
@@ -14,22 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
-  if (suffix.size() > text.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(),
-                    [](char a, char b) { return Lower(a) == Lower(b); });
-}
-
-bool IsListName(std::string_view path) {
-  const std::string base = FileNameOf(path);
-  const size_t dot = base.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  const std::string_view extension = base.substr(dot + 1);
-  return extension.size() == 3 && EndsWithNoCase(extension, "txt");
+  return suffix.size() <= text.size() &&
+         EqualNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 // The shell has already taken the user's quotes away, so quotes still around a whole argument
@@ -113,7 +101,7 @@ StartupOpen DecideStartupOpen(const StartupPaths& paths, const std::string& defa
   const bool present = exists(paths.first) && (paths.second.empty() || exists(paths.second));
   if (present) open.commands = {CommandId::kFullScreenBySelection};
   open.current_file = paths.first;
-  if (IsListName(paths.first)) {
+  if (IsListFileName(paths.first)) {
     open.commands.push_back(CommandId::kOpenList);
   } else if (paths.second.empty()) {
     open.commands.push_back(CommandId::kOpenStereoFile);

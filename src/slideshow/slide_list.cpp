@@ -211,4 +211,10 @@ void ApplyEntryView(const ListEntry& entry, ViewState& view) {
   if (entry.width == 2) view.width_mode = 5;
 }
 
+bool IsListFileName(std::string_view path) {
+  const std::string name = FileNameOf(path);
+  const size_t dot = name.rfind('.');
+  return dot != std::string::npos && EqualNoCase(std::string_view(name).substr(dot + 1), "txt");
+}
+
 }  // namespace tavora

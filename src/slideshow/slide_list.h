@@ -53,6 +53,9 @@ struct ListEntry {
 ListSettings ParseListHeader(std::string_view bytes);
 // Entry n (from 0) of list text, names as written. False when there is no such entry or its line
 // is cut short; `entry` is then untouched.
+// A slide show list is known by its name: a ".txt" extension in any letter case.
+bool IsListFileName(std::string_view path);
+
 bool ParseListEntry(std::string_view bytes, int n, ListEntry& entry);
 // The kind the viewer works with for a kind number of the file (1..39).
 int EntryKindFor(int file_kind);
