@@ -16,9 +16,8 @@ void Navigator::EndListMode() {
 }
 
 void Navigator::AskList() {
-  if (!services_.ask_file) return;
   const std::optional<ChosenFile> chosen =
-      services_.ask_file(OpenDialogKind::kList, StringText(53), open_folder_);
+      AskFile(OpenDialogKind::kList, StringText(53), open_folder_);
   if (!chosen) return;
   current_file = chosen->path;
   OpenList();

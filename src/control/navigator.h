@@ -112,6 +112,9 @@ class Navigator {
 
  private:
   void CommonStart(bool close_music);
+  // The file-open dialog; nothing when cancelled or when there is no dialog to ask.
+  std::optional<ChosenFile> AskFile(OpenDialogKind kind, std::string_view title,
+                                    const std::string& start_folder);
   void Show360();
   ScreenSize Screen() const;
   PrepareContext Context();

@@ -131,10 +131,15 @@ Navigator::Loaded Navigator::LoadPair(const std::string& left, const std::string
   return Loaded::kMixed;
 }
 
+std::optional<ChosenFile> Navigator::AskFile(OpenDialogKind kind, std::string_view title,
+                                             const std::string& start_folder) {
+  if (!services_.ask_file) return std::nullopt;
+  return services_.ask_file(kind, title, start_folder);
+}
+
 void Navigator::AskStereoFile() {
-  if (!services_.ask_file) return;
   const std::optional<ChosenFile> chosen =
-      services_.ask_file(OpenDialogKind::kStereoFile, StringText(50), open_folder_);
+      AskFile(OpenDialogKind::kStereoFile, StringText(50), open_folder_);
   if (!chosen) return;
   filter = chosen->filter;
   current_file = chosen->path;
@@ -180,9 +185,8 @@ bool Navigator::ConfirmPair(const std::string& right) {
 }
 
 void Navigator::AskLeftFile() {
-  if (!services_.ask_file) return;
   const std::optional<ChosenFile> chosen =
-      services_.ask_file(OpenDialogKind::kLeftFile, StringText(51), open_folder_);
+      AskFile(OpenDialogKind::kLeftFile, StringText(51), open_folder_);
   if (!chosen) return;
   filter = chosen->filter;
   right_from_folder_ = false;
@@ -211,7 +215,7 @@ void Navigator::AskLeftFile() {
   }
   hub_.SetTitle(CommandHub::AskRightTitle(left_file));
   const std::optional<ChosenFile> right =
-      services_.ask_file(OpenDialogKind::kRightFile, StringText(52), left_folder_);
+      AskFile(OpenDialogKind::kRightFile, StringText(52), left_folder_);
   if (!right) return;
   right_file = right->path;
   OpenPair();
