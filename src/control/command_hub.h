@@ -73,6 +73,8 @@ class CommandHub {
   void ConnectTimer(int id, std::function<void()> handler);
   // The part of the program a command belongs to when the hub does not do it; empty otherwise.
   static std::string_view DelegateOf(CommandId id);
+  // Whether a handler does the command's work.
+  bool IsConnected(CommandId id) const { return connected_.count(id) != 0; }
   // Commands (or command parts) asked for while no handler was connected for them, in order.
   const std::vector<CommandId>& unhandled() const { return unhandled_; }
 

@@ -116,6 +116,19 @@ TEST(Viewer, TheContextMenuKeyOffersTheStereoMethodsInFullScreen) {
   viewer->window->close();
 }
 
+TEST(Viewer, EveryCommandOfAnotherPartHasItsHandler) {
+  // A feature the program lacks answers through its stand-in (no movie player, no stereo
+  // display, no 360 viewer), never by a command that silently does nothing.
+  test::TempDir dir;
+  std::unique_ptr<Viewer> viewer = CreateViewer(StartupPlan{}, dir.File("config"));
+  for (int id = 1000; id <= 5009; ++id) {
+    const auto command = static_cast<CommandId>(id);
+    if (!CommandHub::DelegateOf(command).empty())
+      EXPECT_TRUE(viewer->hub->IsConnected(command))
+          << id << " " << CommandHub::DelegateOf(command);
+  }
+}
+
 TEST(Viewer, TheTitleAlwaysNamesTheProgramOrThePicture) {
   test::TempDir dir;
   std::unique_ptr<Viewer> viewer = CreateViewer(StartupPlan{}, dir.File("config"));

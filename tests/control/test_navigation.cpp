@@ -47,8 +47,10 @@ struct RecordingPlayer : MoviePlayer {
 
 struct Rig {
   RecordingPlayer player;  // before the navigator, which keeps it
-  Rig()
-      : hub(view, picture, slots, presentation, shell, nullptr),
+  // with_player false: the program has no movie player and no 360 viewer of its own.
+  explicit Rig(bool with_player = true)
+      : with_player_(with_player),
+        hub(view, picture, slots, presentation, shell, nullptr),
         nav(view, picture, slots, hub, shell, store, recent, Services()) {
     view.transition_type = 0;  // steps show their picture at once; transitions are the hub's
     nav.ConnectTo(hub);
@@ -63,7 +65,7 @@ struct Rig {
       answers.pop_front();
       return answer;
     };
-    s.movie_player = &player;
+    s.movie_player = with_player_ ? &player : nullptr;
     s.screen = [this] { return screen; };
     s.open_music = [this](const std::string& file) {
       music.push_back("open " + file);
@@ -86,6 +88,7 @@ struct Rig {
     OpenDialogKind kind;
     std::string title, start;
   };
+  bool with_player_;
   ViewState view;
   PictureState picture;
   ImageSlots slots;
@@ -684,6 +687,39 @@ TEST(NavigationList, AListThatCannotBeReadSaysSoAndShowsNothing) {
   EXPECT_EQ(rig.shell.boxes[0].caption, "Error");
   EXPECT_FALSE(rig.nav.list_mode());
   EXPECT_FALSE(rig.slots.current.left);
+}
+
+TEST(NavigationSeams, WithoutAPlayerOrViewerTheUserIsToldAndNothingChanges) {
+  TempDir dir;
+  WriteBytes(dir, "m.mp4", 10);
+  WritePicture(dir, "a.jps", 0xFF0000);
+  Rig rig(/*with_player=*/false);
+  rig.nav.current_file = dir.File("a.jps");
+  rig.hub.Dispatch(CommandId::kOpenStereoFile);
+  ASSERT_EQ(rig.Shown(0), 0xFF0000u);
+
+  rig.nav.current_file = dir.File("m.mp4");
+  rig.hub.Dispatch(CommandId::kOpenStereoFile);
+  ASSERT_EQ(rig.shell.boxes.size(), 1u);
+  EXPECT_EQ(rig.shell.boxes[0].text, "Movies cannot be played by this build of Tavora.");
+  EXPECT_EQ(rig.view.movie_shown, 0);
+  rig.hub.Dispatch(CommandId::kMoviePause);  // no movie: the movie keys do nothing
+  EXPECT_EQ(rig.shell.boxes.size(), 1u);
+
+  rig.nav.left_file = dir.File("a.jps");
+  rig.hub.Dispatch(CommandId::kShow360);
+  rig.hub.Dispatch(CommandId::kOpen360);
+  ASSERT_EQ(rig.shell.boxes.size(), 3u);
+  EXPECT_EQ(rig.shell.boxes[1].text, "This build of Tavora has no 360-degree viewer.");
+  EXPECT_EQ(rig.shell.boxes[2].text, "This build of Tavora has no 360-degree viewer.");
+  EXPECT_TRUE(rig.hub.unhandled().empty());
+}
+
+TEST(NavigationSeams, MovieCommandsGoToThePlayer) {
+  Rig rig;
+  for (const CommandId id : MovieCommands()) EXPECT_TRUE(rig.hub.Dispatch(id)) << id;
+  EXPECT_EQ(rig.player.controls,
+            std::vector<CommandId>(MovieCommands().begin(), MovieCommands().end()));
 }
 
 TEST(NavigationList, AFailedListOpenEndsTheListInPlay) {
