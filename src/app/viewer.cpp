@@ -32,7 +32,14 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
     viewer->hub->KeyPressed();
     viewer->hub->Dispatch(id);
   };
-  hooks.paint = [viewer](Surface& s) { viewer->hub->Paint(s); };
+  hooks.paint = [viewer](Surface& s) {
+    // A movie's frames are composed on the player's thread; the window shows the newest one.
+    if (viewer->view.movie_shown) {
+      viewer->movie_frames.PaintInto(s);
+    } else {
+      viewer->hub->Paint(s);
+    }
+  };
   hooks.resized = [viewer](int w, int h) { viewer->hub->Resize(w, h); };
   hooks.checked = [viewer](CommandId id) { return viewer->Checked(id); };
   hooks.dropped = [viewer](const std::vector<std::string>& files) { viewer->Drop(files); };

@@ -13,6 +13,7 @@
 #include "app/window_shell.h"
 #include "control/command_hub.h"
 #include "control/monitors.h"
+#include "control/movie_frame_exchange.h"
 #include "control/navigator.h"
 #include "control/settings_values.h"
 #include "control/startup.h"
@@ -37,6 +38,8 @@ struct Viewer {
   MonitorRect full_screen_rect;
   QByteArray saved_geometry;  // the framed window's place before full screen
   ControlPanelHooks control_panel;
+  // The newest composed movie frame, handed over from the player's streaming thread.
+  MovieFrameExchange movie_frames;
   std::unique_ptr<CommandHub> hub;
   std::unique_ptr<Navigator> nav;
   BackgroundMusic music;
