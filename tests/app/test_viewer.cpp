@@ -123,9 +123,8 @@ TEST(Viewer, EveryCommandOfAnotherPartHasItsHandler) {
   std::unique_ptr<Viewer> viewer = CreateViewer(StartupPlan{}, dir.File("config"));
   for (int id = 1000; id <= 5009; ++id) {
     const auto command = static_cast<CommandId>(id);
-    if (!CommandHub::DelegateOf(command).empty())
-      EXPECT_TRUE(viewer->hub->IsConnected(command))
-          << id << " " << CommandHub::DelegateOf(command);
+    if (CommandHub::DelegateOf(command).empty()) continue;
+    EXPECT_TRUE(viewer->hub->IsConnected(command)) << id << " " << CommandHub::DelegateOf(command);
   }
 }
 
