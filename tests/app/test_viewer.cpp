@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <string>
 
@@ -18,6 +20,13 @@
 
 namespace tavora {
 namespace {
+
+// Qt's own QTRY_ macros return quietly on failure, which GoogleTest would not see: wait here and
+// let the caller's EXPECT judge.
+template <typename Done>
+void WaitUntil(Done done) {
+  for (int waited = 0; !done() && waited < 5000; waited += 20) QTest::qWait(20);
+}
 
 int RunQuiet(const std::string& command) {
   const int status = std::system((command + " >/dev/null 2>&1").c_str());
@@ -91,12 +100,14 @@ TEST(Viewer, FullScreenCoversTheChosenMonitorAndComesBack) {
   EXPECT_FALSE(viewer->window->menuBar()->isVisible());
   EXPECT_EQ(viewer->view.control_panel_shown, 0);  // the window's own monitor is covered
   const QRect primary = QGuiApplication::primaryScreen()->geometry();
-  QTRY_COMPARE(viewer->window->geometry(), primary);
+  WaitUntil([&] { return viewer->window->geometry() == primary; });
+  EXPECT_EQ(viewer->window->geometry(), primary);
 
   viewer->hub->Dispatch(CommandId::kFullScreenBySelection);
   EXPECT_EQ(viewer->view.full_screen, 0);
   EXPECT_TRUE(viewer->window->menuBar()->isVisible());
-  QTRY_COMPARE(viewer->window->geometry().size(), framed.size());
+  WaitUntil([&] { return viewer->window->geometry().size() == framed.size(); });
+  EXPECT_EQ(viewer->window->geometry().size(), framed.size());
 
   viewer->Closing();  // the selection is kept for the next start
   EXPECT_EQ(ReadMonitorSelection(viewer->store)[0], 1);
@@ -110,9 +121,14 @@ TEST(Viewer, TheContextMenuKeyOffersTheStereoMethodsInFullScreen) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer->window.get()));
   viewer->hub->Dispatch(CommandId::kFullScreenOwnMonitor);
   ASSERT_FALSE(viewer->window->menuBar()->isVisible());
-  QTest::keyClick(viewer->window.get(), Qt::Key_Menu);
-  QTRY_VERIFY(viewer->window->stereo_menu()->isVisible());
-  viewer->window->stereo_menu()->close();
+  viewer->window->activateWindow();
+  // Without a window manager activation may not be reported; the key reaches the window anyway.
+  (void)QTest::qWaitForWindowActive(viewer->window.get());
+  QTest::keyClick(viewer->window->view(), Qt::Key_Menu);
+  QMenu* methods = viewer->window->stereo_menu();
+  WaitUntil([&] { return methods->isVisible(); });
+  EXPECT_TRUE(methods->isVisible());
+  methods->close();
   viewer->window->close();
 }
 
@@ -126,6 +142,20 @@ TEST(Viewer, EveryCommandOfAnotherPartHasItsHandler) {
     if (CommandHub::DelegateOf(command).empty()) continue;
     EXPECT_TRUE(viewer->hub->IsConnected(command)) << id << " " << CommandHub::DelegateOf(command);
   }
+}
+
+TEST(Viewer, TheShellKnowsWhileABoxWaitsForTheUser) {
+  test::TempDir dir;
+  std::unique_ptr<Viewer> viewer = CreateViewer(StartupPlan{}, dir.File("config"));
+  EXPECT_FALSE(viewer->shell.ModalShown());
+  bool shown_meanwhile = false;
+  QTimer::singleShot(0, [&] {
+    shown_meanwhile = viewer->shell.ModalShown();
+    QApplication::activeModalWidget()->close();
+  });
+  viewer->shell.MessageBox("text", "caption", MessageIcon::kWarning);
+  EXPECT_TRUE(shown_meanwhile);
+  EXPECT_FALSE(viewer->shell.ModalShown());
 }
 
 TEST(Viewer, TheTitleAlwaysNamesTheProgramOrThePicture) {
