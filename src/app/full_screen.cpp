@@ -17,8 +17,7 @@ ScreenSize Viewer::PrimaryScreenSize() {
 }
 
 void Viewer::ToggleFullScreen(CommandId command) {
-  const StereoMethodInfo* method = FindStereoMethod(view.stereo_type);
-  if (method && method->frame_sequential) return;
+  if (IsFrameSequential(view.stereo_type)) return;
   if (view.full_screen) {
     LeaveFullScreen();
     return;

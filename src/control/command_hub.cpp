@@ -34,7 +34,8 @@ constexpr DelegatedRange kDelegatedCommands[] = {
     {CommandId::kAskStereoFile, CommandId::kOpenPair, "navigation"},
     {CommandId::kExit, CommandId::kExit, "window close"},
     {CommandId::kNext, CommandId::kPrevious, "navigation"},
-    {CommandId::kFullScreenBySelection, CommandId::kFullScreenBySelection, "full screen"},  // only without pending digits; the digits are the hub's
+    // Only without pending digits; the digits are the hub's.
+    {CommandId::kFullScreenBySelection, CommandId::kFullScreenBySelection, "full screen"},
     {CommandId::kPreferences, CommandId::kPreferences, "preferences"},
     {CommandId::kAskList, CommandId::kOpenList, "navigation"},
     {CommandId::kMoviePause, CommandId::kMovieRestart, "movie"},
@@ -194,13 +195,14 @@ void CommandHub::SetStereoMethod(int code) {
 }
 
 void CommandHub::SelectStereoMethod(CommandId id) {
-  if (id == CommandId::kStereo3DVision && view_.slide_show_on) StopSlideShow();
-  SetStereoMethod(IndexIn(id, CommandId::kStereoMethodFirst));
+  const int code = IndexIn(id, CommandId::kStereoMethodFirst);
+  // The stereo output takes the screen over, so a running show ends.
+  if (IsFrameSequential(code) && view_.slide_show_on) StopSlideShow();
+  SetStereoMethod(code);
   Store("StereoType", view_.stereo_type);
   // A frame-sequential method is shown by the stereo output; when it cannot open, the window
   // shows one eye.
-  const StereoMethodInfo* method = FindStereoMethod(view_.stereo_type);
-  if (method && method->frame_sequential && view_.picture_shown && stereo_output_->Open()) {
+  if (IsFrameSequential(view_.stereo_type) && view_.picture_shown && stereo_output_->Open()) {
     if (slots_.current.left && slots_.current.right)
       stereo_output_->Present(slots_.current.left, slots_.current.right);
     return;

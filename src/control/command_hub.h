@@ -64,8 +64,8 @@ class CommandHub {
   bool Dispatch(CommandId id);
 
   // The work of a command that another part of the program does. Only ids of that table are
-  // accepted; for kFullScreenBySelection and kStereo3DVision the handler does what the hub leaves
-  // over (full screen, the 3D output).
+  // accepted; for kFullScreenBySelection the handler does what the hub leaves over (full screen
+  // when no picture number is being typed).
   bool Connect(CommandId id, std::function<void()> handler);
   // Where frame-sequential methods are shown; null: an output that cannot open.
   void UseStereoOutput(StereoOutput* output);

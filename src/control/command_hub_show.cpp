@@ -11,15 +11,6 @@
 
 namespace tavora {
 
-namespace {
-
-bool ScrollsPanorama(int code) {
-  const StereoMethodInfo* method = FindStereoMethod(code);
-  return method && method->scrolls_panorama;
-}
-
-}  // namespace
-
 // ---- Slide show and titles ----
 
 void CommandHub::ToggleSlideShow() {

@@ -1,6 +1,5 @@
 #include "control/startup.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>

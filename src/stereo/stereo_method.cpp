@@ -52,6 +52,16 @@ const StereoMethodInfo* FindStereoMethod(int code) {
   return nullptr;
 }
 
+bool ScrollsPanorama(int code) {
+  const StereoMethodInfo* info = FindStereoMethod(code);
+  return info && info->scrolls_panorama;
+}
+
+bool IsFrameSequential(int code) {
+  const StereoMethodInfo* info = FindStereoMethod(code);
+  return info && info->frame_sequential;
+}
+
 const StereoMethodInfo* FindStereoMethod(std::string_view name) {
   for (const StereoMethodInfo& info : kMethods)
     if (info.name == name) return &info;

@@ -65,6 +65,9 @@ std::span<const StereoMethodInfo> StereoMethods();
 // The method of a code or a command-line name; nothing for codes without a renderer.
 const StereoMethodInfo* FindStereoMethod(int code);
 const StereoMethodInfo* FindStereoMethod(std::string_view name);
+// The table's flags for a code; false for codes without a method.
+bool ScrollsPanorama(int code);
+bool IsFrameSequential(int code);
 // Whether the view's method is this one.
 inline bool IsMethod(int code, StereoMethod method) {
   return code == CodeOf(method);
