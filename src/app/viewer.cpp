@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
+#include <QUrl>
 #include <cstdlib>
 #include <memory>
 
@@ -35,6 +37,7 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
   hooks.paint = [viewer](Surface& s) {
     // A movie's frames are composed on the player's thread; the window shows the newest one.
     if (viewer->view.movie_shown) {
+      viewer->movie->ViewChanged();
       viewer->movie_frames.PaintInto(s);
     } else {
       viewer->hub->Paint(s);
@@ -45,10 +48,26 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
   hooks.dropped = [viewer](const std::vector<std::string>& files) { viewer->Drop(files); };
   hooks.recent_items = [viewer] { return viewer->RecentItems(); };
   hooks.pointer_moved = [viewer] { viewer->hub->PointerOverClient(); };
+  // Without a movie the player leaves both clicks alone.
+  hooks.left_click = [viewer] { viewer->hub->Dispatch(CommandId::kMoviePause); };
+  hooks.right_click = [viewer] { viewer->hub->Dispatch(CommandId::kMovieRestart); };
   v->window = std::make_unique<MainWindow>(std::move(hooks));
   v->shell.Attach(v->window.get(), v->hub.get(), &v->control_panel);
 
+  MoviePlayerEnvironment movie_env;
+  movie_env.post_to_window = [](std::function<void()> call) {
+    QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
+  };
+  movie_env.rgb_only = [viewer] { return viewer->prefs.movie_rgb != 0; };
+  movie_env.repeat = [viewer] { return viewer->prefs.movie_repeat != 0; };
+  movie_env.open_address = [](const std::string& address) {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+  };
+  v->movie = std::make_unique<GstMoviePlayer>(v->shell, v->view, v->picture, v->movie_frames,
+                                              std::move(movie_env));
+
   NavigationServices services;
+  services.movie_player = v->movie.get();
   services.ask_file = [viewer](OpenDialogKind kind, std::string_view title,
                                std::string_view start) {
     return AskOpenFile(viewer->window.get(), kind, title, start, viewer->nav->filter);

@@ -17,6 +17,7 @@
 #include "control/navigator.h"
 #include "control/settings_values.h"
 #include "control/startup.h"
+#include "movie/gst/gst_movie_player.h"
 #include "platform/qt/qt_settings.h"
 
 namespace tavora {
@@ -42,6 +43,8 @@ struct Viewer {
   MovieFrameExchange movie_frames;
   std::unique_ptr<CommandHub> hub;
   std::unique_ptr<Navigator> nav;
+  // Plays movies for the navigator; stops before the navigator goes.
+  std::unique_ptr<GstMoviePlayer> movie;
   BackgroundMusic music;
   ListBuilderState list_builder;  // the builder's choices, kept while the program runs
   std::unique_ptr<MainWindow> window;

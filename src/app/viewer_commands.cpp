@@ -66,6 +66,7 @@ void Viewer::ShowAvailableMemory() {
 
 void Viewer::Closing() {
   hub->EndTransition();
+  if (movie) movie->Close();
   music.Close();
   if (!nav->open_folder().empty()) WriteOpenFolder(store, nav->open_folder());
   WriteMonitorSelection(store, monitor_selection);

@@ -48,14 +48,14 @@ constexpr DelegatedRange kDelegatedCommands[] = {
     {CommandId::kFolderWatch, CommandId::kFolderWatch, "folder watch"},
     {CommandId::kShow360, CommandId::kShow360, "360 viewer"},
     {CommandId::kMovieRateFirst, CommandId::kMovieRateLast, "movie"},
+    {CommandId::kMovieMute, CommandId::kMovieMute, "movie"},
 };
 // clang-format on
 
 // Ids bound to keys that the window deliberately leaves without effect.
-constexpr CommandId kIgnoredCommands[] = {CommandId::kUnusedG,         CommandId::kUnusedCtrlLeft,
-                                          CommandId::kUnusedCtrlRight, CommandId::kUnusedCtrlUp,
-                                          CommandId::kUnusedCtrlDown,  CommandId::kUnusedD,
-                                          CommandId::kUnusedB};
+constexpr CommandId kIgnoredCommands[] = {CommandId::kUnusedCtrlLeft, CommandId::kUnusedCtrlRight,
+                                          CommandId::kUnusedCtrlUp,   CommandId::kUnusedCtrlDown,
+                                          CommandId::kUnusedD,        CommandId::kUnusedB};
 
 }  // namespace
 

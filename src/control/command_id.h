@@ -22,7 +22,7 @@ enum class CommandId : int {
   kMonitorPreferences = 2159,
   kFullScreenOwnMonitor = 2160,
   kSwap = 3005,
-  kUnusedG = 3010,
+  kMovieMute = 3010,
   kHelpFile = 3304,
   kOpen360 = 4000,
   kAskStereoFile = 4002,

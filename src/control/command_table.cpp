@@ -100,6 +100,7 @@ constexpr CommandEntry kCommands[] = {
     {CommandId::kPanorama, Menu::kNone, "", "P"},
     {CommandId::kShow360, Menu::kNone, "", "Ctrl+Alt+P"},
     {CommandId::kFolderWatch, Menu::kNone, "", "Ctrl+E"},
+    {CommandId::kMovieMute, Menu::kNone, "", "G"},
     {CommandId::kMovieRateUp, Menu::kNone, "", "Ctrl++"},
     {CommandId::kMovieRateDown, Menu::kNone, "", "Ctrl+-"},
     {Nth(CommandId::kMovieRateFirst, 0), Menu::kNone, "", "Ctrl+1"},

@@ -53,7 +53,7 @@ ComposingFrameSink::ComposingFrameSink(MovieFrameExchange& exchange, std::functi
       compose_(std::move(compose)),
       repaint_(std::move(repaint)) {}
 
-void ComposingFrameSink::FrameReady(const Image& frame) {
+void ComposingFrameSink::FrameReady(const GrabbedFrame& frame) {
   const Size size = size_();
   Surface& back = exchange_.BackBuffer(size.width, size.height);
   if (!back.valid()) return;

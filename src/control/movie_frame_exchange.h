@@ -45,10 +45,10 @@ class ComposingFrameSink final : public MovieFrameSink {
   struct Size {
     int width = 0, height = 0;
   };
-  using Compose = std::function<void(const Image& frame, Surface& target)>;
+  using Compose = std::function<void(const GrabbedFrame& frame, Surface& target)>;
   ComposingFrameSink(MovieFrameExchange& exchange, std::function<Size()> size, Compose compose,
                      std::function<void()> repaint);
-  void FrameReady(const Image& frame) override;
+  void FrameReady(const GrabbedFrame& frame) override;
 
  private:
   MovieFrameExchange& exchange_;

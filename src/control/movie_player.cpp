@@ -25,6 +25,7 @@ constexpr CommandId kMovieCommands[] = {
     CommandId::kMovieFrameCopy,
     CommandId::kMovieFrameCopyKey,
     CommandId::kControlPanel,
+    CommandId::kMovieMute,
 };
 static_assert(Nth(CommandId::kMovieRateFirst, 8) == CommandId::kMovieRateLast);
 

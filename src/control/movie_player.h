@@ -9,6 +9,7 @@
 #include "control/command_id.h"
 #include "image/image.h"
 #include "platform/shell.h"
+#include "stereo/movie_frame.h"
 
 namespace tavora {
 
@@ -17,8 +18,8 @@ namespace tavora {
 class MovieFrameSink {
  public:
   virtual ~MovieFrameSink() = default;
-  // A frame holding both views side by side, valid for the duration of the call.
-  virtual void FrameReady(const Image& frame) = 0;
+  // A frame holding both views side by side, its bytes valid for the duration of the call.
+  virtual void FrameReady(const GrabbedFrame& frame) = 0;
 };
 
 class MoviePlayer {
@@ -27,8 +28,9 @@ class MoviePlayer {
   // Starts playing (right empty for one file). False, having told the user why, when the movie
   // cannot be played.
   virtual bool Open(const std::string& left, const std::string& right) = 0;
-  // Stops and frees the movie; harmless when none is open.
-  virtual void Close() = 0;
+  // Stops and frees the movie; harmless when none is open. Returns the last frame shown as the
+  // movie's frame Image (both views side by side), none when no frame was shown.
+  virtual Image Close() = 0;
   virtual bool is_open() const = 0;
   // A movie command (see IsMovieCommand): pause, restart, frame steps, rates, frame copy, the
   // control panel.
@@ -46,7 +48,7 @@ class NullMoviePlayer final : public MoviePlayer {
  public:
   explicit NullMoviePlayer(Shell& shell) : shell_(shell) {}
   bool Open(const std::string& left, const std::string& right) override;
-  void Close() override {}
+  Image Close() override { return Image(); }
   bool is_open() const override { return false; }
   void Control(CommandId id) override { (void)id; }
   void SetFrameSink(MovieFrameSink* sink) override { (void)sink; }

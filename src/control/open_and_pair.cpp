@@ -84,17 +84,34 @@ void Navigator::CommonStart(bool close_music) {
 }
 
 void Navigator::ClearForLoad(bool every_slot) {
-  if (view_.movie_shown) movie_player_.Close();
+  ImagePair last_frame = CloseMovie();
   if (every_slot) {
+    // The shown pair stays until what replaces it is ready (a movie that fails keeps it).
+    ImagePair shown = std::move(slots_.current);
     slots_ = ImageSlots{};
+    slots_.current = std::move(shown);
   } else {
     slots_.next = ImagePair{};
     slots_.working[0] = ImagePair{};
     slots_.working[1] = ImagePair{};
   }
+  // The movie's last frame stays on screen as a still pair until a picture replaces it.
+  if (last_frame.left && last_frame.right) slots_.current = std::move(last_frame);
   view_.movie_shown = 0;
   view_.geometry_changed = 1;
   picture_.comment.clear();
+}
+
+ImagePair Navigator::CloseMovie() {
+  ImagePair pair;
+  if (!view_.movie_shown) return pair;
+  const Image frame = movie_player_.Close();
+  view_.movie_shown = 0;
+  if (!frame) return pair;
+  PrepareContext ctx = Context();
+  pair.left = ScreenViewFromHalf(ctx, frame, 0);
+  pair.right = ScreenViewFromHalf(ctx, frame, 1);
+  return pair;
 }
 
 void Navigator::ShowNextNow() {
@@ -102,9 +119,10 @@ void Navigator::ShowNextNow() {
 }
 
 bool Navigator::StartMovie(const std::string& left, const std::string& right) {
-  slots_.current = ImagePair{};
   if (view_.full_screen && services_.move_to_full_screen) services_.move_to_full_screen();
+  // A movie that cannot be played leaves the picture shown before it on screen.
   if (!movie_player_.Open(left, right)) return false;
+  slots_.current = ImagePair{};
   view_.movie_shown = 1;
   return true;
 }

@@ -12,6 +12,7 @@ namespace tavora {
 
 struct ClientRect {
   int left = 0, top = 0, right = 100, bottom = 100;
+  bool operator==(const ClientRect&) const = default;
 };
 
 // How wide a view is drawn: as fitted, at double width, or at half width. The values are the
@@ -48,6 +49,7 @@ struct ViewState {
   int picture_shown = 0;
   int stereo_vision_active = 0;
   std::string comment_font = "Times New Roman";
+  bool operator==(const ViewState&) const = default;
 };
 
 enum class SourceKind { kNone, kStill, kMultiPictureStill, kMovie };
@@ -61,6 +63,7 @@ struct PictureState {
   std::string left_name;
   std::string right_name;
   SourceKind source = SourceKind::kNone;
+  bool operator==(const PictureState&) const = default;
 
   // Decoders keep at most the first 1039 bytes of a comment.
   void SetComment(std::string_view text) {

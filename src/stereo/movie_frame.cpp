@@ -167,7 +167,8 @@ void CopyRgb24Rows(Image& frame, int strip_height, const GrabbedFrame& grabbed,
   const size_t half_bytes = size_t(3) * size_t(layout.width / 2);
   ParallelRows(layout.height, layout.width, [&](int begin, int end) {
     for (int i = begin; i < end; ++i) {
-      const uint8_t* in = grabbed.bytes + size_t(i) * size_t(grabbed.stride);
+      const int row = grabbed.top_down ? layout.height - 1 - i : i;
+      const uint8_t* in = grabbed.bytes + size_t(row) * size_t(grabbed.stride);
       uint8_t* out = ImageRow24(frame, strip_height + i);
       std::memcpy(out + 3 * size_t(layout.left_x), in, half_bytes);
       std::memcpy(out + 3 * size_t(layout.right_x), in + half_bytes, half_bytes);

@@ -31,6 +31,8 @@ struct GrabbedFrame {
   int height = 0;
   int stride = 0;  // bytes from one row to the next
   GrabFormat format = GrabFormat::kRgb24;
+  // kRgb24 rows in top-down order (as GStreamer delivers them), turned upright while copied.
+  bool top_down = false;
 };
 
 // What is kept between the frames of one movie.

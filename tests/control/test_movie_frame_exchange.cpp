@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "control/movie_frame_exchange.h"
@@ -9,9 +10,12 @@
 namespace tavora {
 namespace {
 
-// Frame k is a picture whose every pixel is k; a torn frame would show two values.
-Image FrameNumbered(uint32_t k) {
-  return test::MakeImage(4, 2, [k](int, int) { return k; });
+// Frame k is a grabbed frame carrying k in its bytes; a torn frame would show two values.
+GrabbedFrame FrameNumbered(const uint32_t& k) {
+  GrabbedFrame frame;
+  frame.bytes = reinterpret_cast<const uint8_t*>(&k);
+  frame.size = sizeof k;
+  return frame;
 }
 
 TEST(MovieFrameExchange, TheWindowOnlyEverSeesWholeFramesInOrder) {
@@ -22,10 +26,11 @@ TEST(MovieFrameExchange, TheWindowOnlyEverSeesWholeFramesInOrder) {
       [] {
         return ComposingFrameSink::Size{64, 48};
       },
-      [](const Image& frame, Surface& target) {
+      [](const GrabbedFrame& frame, Surface& target) {
         // The frame's number from its first pixel, written pixel by pixel so that a reader
         // looking in the middle of it would see the old and new numbers side by side.
-        const uint32_t k = test::PixelAt(frame, 0, 0);
+        uint32_t k = 0;
+        std::memcpy(&k, frame.bytes, sizeof k);
         for (int y = 0; y < target.height(); ++y)
           for (int x = 0; x < target.width(); ++x) target.Row(y)[x] = kPixelX | k;
       },

@@ -1,0 +1,63 @@
+// The grab sink: the end of every movie pipeline. A bin of videoconvert and appsink that takes
+// decoded frames as BGR or (unless only RGB is wanted) YUY2, hands each frame that is due to a
+// handler on the streaming thread, and holds it until the next one arrives so the window can copy
+// it. Frames prerolled while paused (after a seek or a frame step) are handed over at once.
+#pragma once
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "stereo/movie_frame.h"
+
+namespace tavora {
+
+class GrabSink {
+ public:
+  using Handler = std::function<void(const GrabbedFrame& frame)>;
+  // sync: frames wait for their time on the pipeline's clock (false: as fast as they come).
+  GrabSink(bool rgb_only, bool sync, Handler handler);
+  ~GrabSink();
+  GrabSink(const GrabSink&) = delete;
+  GrabSink& operator=(const GrabSink&) = delete;
+
+  // The bin (sink pad "sink"); the pipeline it is added to takes its own reference.
+  GstElement* element() const { return bin_; }
+  // The sink proper, where frame steps are sent.
+  GstElement* appsink() const { return appsink_; }
+
+  // The frame time of the negotiated stream in 100 ns units; 0 when it gives no frame rate.
+  uint32_t frame_time() const;
+  // The duration of one frame in ns from the negotiated frame rate; none without one.
+  std::optional<int64_t> frame_duration_ns() const;
+  // The stream time of the frame held (ns); none before the first frame.
+  std::optional<int64_t> held_stream_time() const;
+  // Runs `use` with the frame held, under the sink's lock; false when there is none.
+  bool WithHeldFrame(const std::function<void(const GrabbedFrame& frame)>& use) const;
+  // Hands the held frame to the handler again (a paused movie's view changed).
+  void Redraw();
+  // How many frames reached the handler.
+  uint64_t frames() const;
+
+ private:
+  static GstFlowReturn OnSample(GstAppSink* sink, gpointer self);
+  static GstFlowReturn OnPreroll(GstAppSink* sink, gpointer self);
+  void Take(GstSample* sample);
+
+  Handler handler_;
+  GstElement* bin_ = nullptr;
+  GstElement* appsink_ = nullptr;
+  mutable std::mutex lock_;
+  GstSample* held_ = nullptr;
+  uint64_t frames_ = 0;
+};
+
+// The frame a sample carries, as the composition reads it; false when it cannot be read.
+// `map` must stay mapped while the frame is used (the caller unmaps it).
+bool MapGrabbedFrame(GstSample* sample, GstMapInfo& map, GrabbedFrame& frame);
+
+}  // namespace tavora

@@ -1,0 +1,474 @@
+#include "movie/gst/movie_pipeline.h"
+
+#include <gst/pbutils/missing-plugins.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <string_view>
+
+#include "movie/gst/stereo_multiplexer.h"
+
+namespace tavora {
+
+namespace {
+
+// The eye a decoder's video goes to.
+enum class Feed { kSink, kLeft, kRight, kBothInOrder };
+
+constexpr GstSeekFlags kSeekFlags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+
+bool CapsNameStarts(GstPad* pad, std::string_view prefix) {
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (!caps) caps = gst_pad_query_caps(pad, nullptr);
+  bool match = false;
+  if (caps && gst_caps_get_size(caps) > 0) {
+    const std::string_view name = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+    match = name.substr(0, prefix.size()) == prefix;
+  }
+  if (caps) gst_caps_unref(caps);
+  return match;
+}
+
+// Adds the elements to the bin as a chain, started with the pipeline; the first one's sink pad
+// (a new reference), none when an element is missing.
+GstPad* AddChain(GstBin* bin, std::initializer_list<GstElement*> chain) {
+  for (GstElement* e : chain) {
+    if (e) continue;
+    for (GstElement* other : chain)
+      if (other) gst_object_unref(gst_object_ref_sink(other));
+    return nullptr;
+  }
+  GstElement* previous = nullptr;
+  for (GstElement* e : chain) {
+    gst_bin_add(bin, e);
+    if (previous) gst_element_link(previous, e);
+    previous = e;
+  }
+  for (GstElement* e : chain) gst_element_sync_state_with_parent(e);
+  return gst_element_get_static_pad(*chain.begin(), "sink");
+}
+
+GstElement* Make(const char* factory) {
+  return gst_element_factory_make(factory, nullptr);
+}
+
+// A stream nobody shows still has to flow, or the demuxer would stop for it.
+void Discard(GstBin* bin, GstPad* pad) {
+  GstElement* sink = Make("fakesink");
+  if (!sink) return;
+  g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+  GstPad* in = AddChain(bin, {sink});
+  if (in) {
+    gst_pad_link(pad, in);
+    gst_object_unref(in);
+  }
+}
+
+void LinkInto(GstPad* pad, GstPad* in) {
+  if (!in) return;
+  gst_pad_link(pad, in);
+  gst_object_unref(in);
+}
+
+}  // namespace
+
+struct MoviePipeline::Wiring {
+  struct Source {
+    Wiring* wiring = nullptr;
+    Feed feed = Feed::kSink;
+    bool sound = false;
+    std::vector<GstPad*> videos;  // two-stream AVI: held until every stream is known
+  };
+  GstBin* bin = nullptr;
+  GstElement* sink = nullptr;
+  GstElement* mux = nullptr;
+  PipelineOptions options;
+  std::mutex lock;
+  bool sink_fed = false;
+  bool eye_fed[2] = {false, false};
+  bool sound_fed = false;
+  GstElement* volume = nullptr;
+  Source sources[2];
+
+  ~Wiring() {
+    for (Source& s : sources)
+      for (GstPad* p : s.videos) gst_object_unref(p);
+  }
+
+  void LinkEye(GstPad* pad, int eye) {
+    if (eye_fed[eye]) return Discard(bin, pad);
+    eye_fed[eye] = true;
+    GstElement* filter = Make("capsfilter");
+    if (filter) {
+      GstCaps* caps = gst_caps_from_string(options.rgb_only ? "video/x-raw,format=BGR"
+                                                            : "video/x-raw,format=YUY2");
+      g_object_set(filter, "caps", caps, nullptr);
+      gst_caps_unref(caps);
+    }
+    GstElement* queue = Make("queue");
+    GstElement* convert = Make("videoconvert");
+    GstPad* in = AddChain(bin, {queue, convert, filter});
+    if (!in) return;
+    gst_element_link_pads(filter, "src", mux, eye == 0 ? "Input0" : "Input1");
+    LinkInto(pad, in);
+  }
+
+  void LinkSound(GstPad* pad) {
+    if (sound_fed || !options.sound) return Discard(bin, pad);
+    sound_fed = true;
+    GstElement* output =
+        Make(options.audio_sink.empty() ? "autoaudiosink" : options.audio_sink.c_str());
+    GstElement* level = Make("volume");
+    GstPad* in =
+        AddChain(bin, {Make("queue"), Make("audioconvert"), Make("audioresample"), level, output});
+    if (!in) return Discard(bin, pad);
+    volume = level;
+    LinkInto(pad, in);
+  }
+
+  void PadAdded(Source& source, GstPad* pad) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (CapsNameStarts(pad, "audio/")) {
+      if (source.sound) return LinkSound(pad);
+      return Discard(bin, pad);
+    }
+    if (!CapsNameStarts(pad, "video/")) return Discard(bin, pad);
+    switch (source.feed) {
+      case Feed::kSink:
+        if (sink_fed) return Discard(bin, pad);
+        sink_fed = true;
+        return LinkToSink(pad);
+      case Feed::kLeft:
+        return LinkEye(pad, 0);
+      case Feed::kRight:
+        return LinkEye(pad, 1);
+      case Feed::kBothInOrder:
+        source.videos.push_back(GST_PAD(gst_object_ref(pad)));
+        return;
+    }
+  }
+
+  void LinkToSink(GstPad* pad) {
+    GstElement* queue = Make("queue");
+    GstPad* in = AddChain(bin, {queue});
+    if (!in) return;
+    gst_element_link(queue, sink);
+    LinkInto(pad, in);
+  }
+
+  // The streams of one file are told apart by their ids, which follow the file's stream order:
+  // the first video stream is the left eye.
+  void NoMorePads(Source& source) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (source.feed != Feed::kBothInOrder) return;
+    auto id = [](GstPad* p) {
+      gchar* s = gst_pad_get_stream_id(p);
+      std::string text = s ? s : "";
+      g_free(s);
+      return text;
+    };
+    std::stable_sort(source.videos.begin(), source.videos.end(),
+                     [&](GstPad* a, GstPad* b) { return id(a) < id(b); });
+    for (size_t k = 0; k < source.videos.size(); ++k) {
+      if (k < 2) {
+        LinkEye(source.videos[k], int(k));
+      } else {
+        Discard(bin, source.videos[k]);
+      }
+    }
+  }
+};
+
+namespace {
+
+void OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
+  auto* source = static_cast<MoviePipeline::Wiring::Source*>(data);
+  source->wiring->PadAdded(*source, pad);
+}
+
+void OnNoMorePads(GstElement*, gpointer data) {
+  auto* source = static_cast<MoviePipeline::Wiring::Source*>(data);
+  source->wiring->NoMorePads(*source);
+}
+
+std::string ErrorText(GstMessage* message, bool* missing) {
+  GError* error = nullptr;
+  gchar* debug = nullptr;
+  gst_message_parse_error(message, &error, &debug);
+  std::string text = error ? error->message : "unknown error";
+  if (error && missing &&
+      (g_error_matches(error, GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN) ||
+       g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_CODEC_NOT_FOUND) ||
+       g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_TYPE_NOT_FOUND) ||
+       g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_WRONG_TYPE)))
+    *missing = true;
+  if (debug && std::string_view(debug).find("not-negotiated") != std::string_view::npos)
+    text += " (not-negotiated)";
+  if (error) g_error_free(error);
+  g_free(debug);
+  return text;
+}
+
+// Adds a file source and decoder for one file; false when an element is missing.
+bool AddDecoder(GstBin* bin, const std::string& file, MoviePipeline::Wiring::Source& source) {
+  GstElement* src = Make("filesrc");
+  GstElement* decoder = Make("decodebin");
+  if (!src || !decoder) {
+    if (src) gst_object_unref(gst_object_ref_sink(src));
+    if (decoder) gst_object_unref(gst_object_ref_sink(decoder));
+    return false;
+  }
+  g_object_set(src, "location", file.c_str(), nullptr);
+  gst_bin_add_many(bin, src, decoder, nullptr);
+  gst_element_link(src, decoder);
+  g_signal_connect(decoder, "pad-added", G_CALLBACK(OnPadAdded), &source);
+  g_signal_connect(decoder, "no-more-pads", G_CALLBACK(OnNoMorePads), &source);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<MoviePipeline> MoviePipeline::Open(MovieShape shape, const std::string& left,
+                                                   const std::string& right,
+                                                   const PipelineOptions& options,
+                                                   GrabSink::Handler on_frame,
+                                                   PipelineFailure* failure) {
+  PipelineFailure local;
+  PipelineFailure& why = failure ? *failure : local;
+  std::unique_ptr<MoviePipeline> p(new MoviePipeline());
+  p->pipeline_ = gst_pipeline_new("movie");
+  p->sink_ = std::make_unique<GrabSink>(options.rgb_only, options.sync, std::move(on_frame));
+  if (!p->pipeline_ || !p->sink_->appsink()) {
+    why.call = "gst_pipeline_new(\"movie\")";
+    why.detail = "the GStreamer base plugins are missing";
+    return nullptr;
+  }
+  gst_object_ref_sink(p->pipeline_);
+  p->wiring_ = std::make_unique<Wiring>();
+  Wiring& w = *p->wiring_;
+  w.bin = GST_BIN(p->pipeline_);
+  w.options = options;
+  w.sink = p->sink_->element();
+  gst_bin_add(w.bin, w.sink);
+  for (auto& s : w.sources) s.wiring = &w;
+
+  if (shape != MovieShape::kOneFile) {
+    MultiplexerOptions mux;
+    mux.rgb_only = options.rgb_only;
+    mux.parallax_x = options.parallax_x;
+    mux.parallax_y = options.parallax_y;
+    mux.default_step_ms = options.default_step_ms;
+    w.mux = MakeStereoMultiplexer(mux);
+    if (!w.mux) {
+      why.call = "MakeStereoMultiplexer()";
+      why.detail = "the stereo multiplexer could not be made";
+      return nullptr;
+    }
+    gst_bin_add(w.bin, w.mux);
+    gst_element_link_pads(w.mux, "Output", w.sink, "sink");
+  }
+  bool added = false;
+  switch (shape) {
+    case MovieShape::kOneFile:
+      w.sources[0].feed = Feed::kSink;
+      w.sources[0].sound = true;
+      added = AddDecoder(w.bin, left, w.sources[0]);
+      break;
+    case MovieShape::kTwoStreamAvi:
+      w.sources[0].feed = Feed::kBothInOrder;
+      w.sources[0].sound = true;
+      added = AddDecoder(w.bin, left, w.sources[0]);
+      break;
+    case MovieShape::kTwoFiles:
+      w.sources[0].feed = Feed::kLeft;
+      w.sources[0].sound = true;  // the right file's sound is not played
+      w.sources[1].feed = Feed::kRight;
+      added = AddDecoder(w.bin, left, w.sources[0]) && AddDecoder(w.bin, right, w.sources[1]);
+      break;
+  }
+  if (!added) {
+    why.call = "gst_element_factory_make(\"decodebin\")";
+    why.detail = "the GStreamer base plugins are missing";
+    return nullptr;
+  }
+
+  // Preroll: the first frame is decoded and shown paused, or the reason why not is known.
+  why.call = "gst_element_set_state(pipeline, GST_STATE_PAUSED)";
+  if (gst_element_set_state(p->pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+    why.detail = "the pipeline could not be started";
+  }
+  GstBus* bus = gst_element_get_bus(p->pipeline_);
+  const GstClockTime deadline = options.preroll_timeout_ms * GST_MSECOND;
+  bool ready = false;
+  while (!ready && why.detail.empty()) {
+    GstMessage* m = gst_bus_timed_pop_filtered(
+        bus, deadline,
+        GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ELEMENT));
+    if (!m) {
+      why.detail = "the movie gave no picture in time";
+      break;
+    }
+    if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) {
+      why.detail = ErrorText(m, &why.missing_decoder);
+      why.media_type =
+          shape == MovieShape::kTwoFiles && why.detail.find("not-negotiated") != std::string::npos;
+    } else if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ELEMENT) {
+      if (gst_is_missing_plugin_message(m)) why.missing_decoder = true;
+    } else if (GST_MESSAGE_SRC(m) == GST_OBJECT(p->pipeline_)) {
+      ready = true;
+    }
+    gst_message_unref(m);
+  }
+  gst_object_unref(bus);
+  if (!ready) return nullptr;  // the destructor stops what was started
+  {
+    std::lock_guard<std::mutex> hold(w.lock);
+    if (!w.sink_fed && !w.eye_fed[0]) {
+      why.detail = "the movie has no picture stream";
+      why.missing_decoder = true;
+      return nullptr;
+    }
+    p->volume_ = w.volume;
+  }
+  why = PipelineFailure();
+  return p;
+}
+
+MoviePipeline::~MoviePipeline() {
+  if (pipeline_) {
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_object_unref(pipeline_);
+  }
+  // The sink goes after the pipeline: its streaming threads have stopped by now.
+  sink_.reset();
+}
+
+namespace {
+
+GstBusSyncReply NotifyOnBus(GstBus*, GstMessage* message, gpointer data) {
+  const GstMessageType type = GST_MESSAGE_TYPE(message);
+  if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR)
+    (*static_cast<std::function<void()>*>(data))();
+  return GST_BUS_PASS;
+}
+
+}  // namespace
+
+void MoviePipeline::SetBusNotify(std::function<void()> notify) {
+  notify_ = std::move(notify);
+  GstBus* bus = gst_element_get_bus(pipeline_);
+  gst_bus_set_sync_handler(bus, notify_ ? &NotifyOnBus : nullptr, notify_ ? &notify_ : nullptr,
+                           nullptr);
+  gst_object_unref(bus);
+}
+
+std::vector<PipelineEvent> MoviePipeline::TakeEvents() {
+  std::vector<PipelineEvent> events;
+  GstBus* bus = gst_element_get_bus(pipeline_);
+  while (GstMessage* m =
+             gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
+    events.push_back(GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS ? PipelineEvent::kEndOfStream
+                                                            : PipelineEvent::kError);
+    gst_message_unref(m);
+  }
+  gst_object_unref(bus);
+  return events;
+}
+
+bool MoviePipeline::WaitSettled(int timeout_ms) {
+  return gst_element_get_state(pipeline_, nullptr, nullptr, timeout_ms * GST_MSECOND) ==
+         GST_STATE_CHANGE_SUCCESS;
+}
+
+bool MoviePipeline::Run() {
+  return gst_element_set_state(pipeline_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+}
+
+bool MoviePipeline::Pause() {
+  return gst_element_set_state(pipeline_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+}
+
+bool MoviePipeline::SeekAt(double rate, int64_t position_ns) {
+  return gst_element_seek(pipeline_, rate, GST_FORMAT_TIME, kSeekFlags, GST_SEEK_TYPE_SET,
+                          std::max<int64_t>(0, position_ns), GST_SEEK_TYPE_SET,
+                          GST_CLOCK_TIME_NONE);
+}
+
+bool MoviePipeline::CueStart() {
+  if (!Pause()) return false;
+  WaitSettled(5000);
+  return SeekAt(rate_, 0);
+}
+
+// The step goes to the sink that shows the frames; the pipeline would pass it to the sound too.
+bool MoviePipeline::StepForward() {
+  WaitSettled(5000);
+  return gst_element_send_event(sink_->appsink(),
+                                gst_event_new_step(GST_FORMAT_BUFFERS, 1, 1.0, TRUE, FALSE));
+}
+
+// An accurate seek into the middle of the frame before the one held: the decoder clips the time
+// stamps of a frame it was seeked into, so the frame is found from the frame rate, not from the
+// held frame's duration.
+bool MoviePipeline::StepBack() {
+  WaitSettled(5000);
+  const std::optional<int64_t> held = sink_->held_stream_time();
+  if (!held) return false;
+  const int64_t d =
+      sink_->frame_duration_ns().value_or(int64_t(kShortestFrameIntervalMs) * GST_MSECOND);
+  const int64_t index = *held / d;
+  if (index <= 0) return SeekAt(rate_, d / 2);
+  return SeekAt(rate_, (index - 1) * d + d / 2);
+}
+
+std::optional<double> MoviePipeline::Position() {
+  gint64 ns = 0;
+  if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) return std::nullopt;
+  return double(ns) / double(GST_SECOND);
+}
+
+bool MoviePipeline::Seek(double seconds) {
+  if (!(seconds >= 0) || seconds > 1e9) return false;
+  return SeekAt(rate_, int64_t(seconds * double(GST_SECOND)));
+}
+
+std::optional<double> MoviePipeline::Duration() {
+  gint64 ns = 0;
+  if (!gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) return std::nullopt;
+  return double(ns) / double(GST_SECOND);
+}
+
+std::optional<double> MoviePipeline::Rate() {
+  return rate_;
+}
+
+// A new rate is a seek from where the movie is, at that rate.
+bool MoviePipeline::SetRate(double rate) {
+  if (!(rate > 0)) return false;
+  gint64 ns = 0;
+  if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0)
+    ns = sink_->held_stream_time().value_or(0);
+  if (!SeekAt(rate, ns)) return false;
+  rate_ = rate;
+  return true;
+}
+
+std::optional<int> MoviePipeline::Volume() {
+  if (!volume_) return std::nullopt;
+  return volume_db_;
+}
+
+bool MoviePipeline::SetVolume(int hundredths_db) {
+  if (!volume_) return false;
+  volume_db_ = std::clamp(hundredths_db, kSilentVolume, kFullVolume);
+  const bool silent = volume_db_ <= kSilentVolume;
+  g_object_set(volume_, "mute", gboolean(silent), "volume",
+               silent ? 0.0 : std::pow(10.0, volume_db_ / 2000.0), nullptr);
+  return true;
+}
+
+}  // namespace tavora
