@@ -4,6 +4,7 @@
 #include <QImage>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "app/render_input.h"
@@ -42,6 +43,10 @@ class TerminalShell : public Shell {
     std::fprintf(stderr, "tavora: %.*s: %.*s\n", int(caption.size()), caption.data(),
                  int(text.size()), text.data());
   }
+  // Only a movie that fails writes a title here: its failure text.
+  void SetWindowTitle(std::string_view title) override {
+    std::fprintf(stderr, "tavora: %.*s", int(title.size()), title.data());
+  }
 };
 
 // Batch rendering keeps the terminal to its own one-line messages: the toolkit's notes about the
@@ -49,6 +54,14 @@ class TerminalShell : public Shell {
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtCriticalMsg || type == QtFatalMsg)
     std::fprintf(stderr, "tavora: %s\n", message.toLocal8Bit().constData());
+}
+
+bool SavePng(const Surface& target, const std::string& output) {
+  const QImage image(target.bits(), target.width(), target.height(), target.stride(),
+                     QImage::Format_RGB32);
+  if (image.save(QString::fromStdString(output), "PNG")) return true;
+  std::fprintf(stderr, "tavora: cannot write %s\n", output.c_str());
+  return false;
 }
 
 }  // namespace
@@ -129,6 +142,16 @@ std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& 
         error = "--width-mode takes 0, 5 or 6, not '" + *v + "'";
         return std::nullopt;
       }
+    } else if (a == "--at") {
+      const std::string* v = value(a);
+      if (!v) return std::nullopt;
+      char* end = nullptr;
+      const double seconds = std::strtod(v->c_str(), &end);
+      if (v->empty() || *end != '\0' || !(seconds >= 0) || seconds > 1e7) {
+        error = "--at takes a time in seconds from the movie's start, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.at = seconds;
     } else if (a == "--comment") {
       const std::string* v = value(a);
       if (!v) return std::nullopt;
@@ -154,11 +177,16 @@ int RunRender(const RenderOptions& o) {
       std::fprintf(stderr, "tavora: cannot open %s\n", file.c_str());
       return 1;
     }
-    if (PictureTypeMatches(file, kMovies) == 1) {
-      std::fprintf(stderr, "tavora: %s is a movie; --render takes still pictures\n", file.c_str());
+    const bool movie =
+        PictureTypeMatches(file, kMovies) == 1 && PictureTypeMatches(file, kMultiPicture) != 1;
+    if (movie != o.at.has_value()) {
+      std::fprintf(stderr,
+                   movie ? "tavora: %s is a movie; --render needs --at SECONDS for it\n"
+                         : "tavora: %s is not a movie; --at is for movies\n",
+                   file.c_str());
       return 1;
     }
-    if (!AcceptRenderInput(file)) return 1;
+    if (!movie && !AcceptRenderInput(file)) return 1;
   }
   qInstallMessageHandler(&QuietQtMessages);
   InstallQtTextRenderer();
@@ -180,6 +208,16 @@ int RunRender(const RenderOptions& o) {
   if (o.comment) picture.SetComment(*o.comment);
 
   TerminalShell shell;
+  if (o.at) {
+    Surface target = Surface::Create(o.window_w, o.window_h);
+    if (!target.valid()) {
+      std::fprintf(stderr, "tavora: not enough memory for a %dx%d window\n", o.window_w,
+                   o.window_h);
+      return 1;
+    }
+    if (!RenderMovieFrame(o, view, picture, shell, target)) return 1;
+    return SavePng(target, o.output) ? 0 : 1;
+  }
   PrepareContext ctx{view, picture,
                      ScreenSize{o.screen_w.value_or(o.window_w), o.screen_h.value_or(o.window_h)},
                      &shell};
@@ -208,13 +246,7 @@ int RunRender(const RenderOptions& o) {
   Presentation presentation;
   PresentPair(presentation, target, view, picture, &pair.left, &pair.right);
 
-  const QImage image(target.bits(), target.width(), target.height(), target.stride(),
-                     QImage::Format_RGB32);
-  if (!image.save(QString::fromStdString(o.output), "PNG")) {
-    std::fprintf(stderr, "tavora: cannot write %s\n", o.output.c_str());
-    return 1;
-  }
-  return 0;
+  return SavePng(target, o.output) ? 0 : 1;
 }
 
 }  // namespace tavora

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/shell.h"
+#include "platform/surface.h"
+#include "state/view_state.h"
+
 namespace tavora {
 
 struct RenderOptions {
@@ -21,6 +25,8 @@ struct RenderOptions {
   std::optional<std::string> comment;
   bool high_quality = false;
   bool help_overlay = false;
+  // A movie's frame at this time (seconds from the start) instead of a picture.
+  std::optional<double> at;
 };
 
 // Parses the arguments after "--render"; on failure returns nullopt and sets error to a one-line
@@ -30,5 +36,10 @@ std::optional<RenderOptions> ParseRenderOptions(const std::vector<std::string>& 
 
 // Renders as the options say; 0 on success, else prints a one-line message and returns 1.
 int RunRender(const RenderOptions& options);
+
+// The movie frame at options.at composed into target as the window shows it paused there; false,
+// with a message on the terminal, when the movie cannot be played.
+bool RenderMovieFrame(const RenderOptions& options, ViewState& view, PictureState& picture,
+                      Shell& shell, Surface& target);
 
 }  // namespace tavora

@@ -13,8 +13,10 @@ namespace {
 constexpr const char* kUsage =
     "Usage: tavora [FILE [RIGHTFILE]]\n"
     "       tavora --render OUT.png [options] FILE [RIGHTFILE]\n"
+    "       tavora --render OUT.png --at SECONDS [options] MOVIE [RIGHTMOVIE]\n"
     "\n"
-    "Shows stereoscopic (3D) pictures: one side-by-side file, or a left and a right file.\n"
+    "Shows stereoscopic (3D) pictures and movies: one side-by-side file, or a left and a right\n"
+    "file.\n"
     "\n"
     "  --render OUT.png   compose the picture as the window would and write it as PNG\n"
     "    --method M         stereo method, by code or name (default 0, side-by-side):\n"
@@ -28,6 +30,7 @@ constexpr const char* kUsage =
     "    --comment TEXT     the picture comment shown in the band under the picture\n"
     "    --high-quality     smooth scaling\n"
     "    --help-overlay     draw the help lines\n"
+    "    --at SECONDS       a movie's frame at this time, as the window shows it paused there\n"
     "  --help             show this text\n"
     "  --version          show the version\n";
 
