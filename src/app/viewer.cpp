@@ -60,6 +60,13 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
   };
   movie_env.rgb_only = [viewer] { return viewer->prefs.movie_rgb != 0; };
   movie_env.repeat = [viewer] { return viewer->prefs.movie_repeat != 0; };
+  movie_env.movie_loaded = [viewer] {
+    if (viewer->panel) viewer->panel->MovieLoaded();
+  };
+  movie_env.pause_toggled = [viewer] {
+    if (viewer->panel) viewer->panel->ClearSuffix();
+  };
+  movie_env.panel_command = [viewer](CommandId id) { viewer->PanelCommand(id); };
   movie_env.open_address = [](const std::string& address) {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
   };
@@ -80,6 +87,7 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
   services.close_music = [viewer] { viewer->music.Close(); };
   v->nav = std::make_unique<Navigator>(v->view, v->picture, v->images, *v->hub, v->shell, v->store,
                                        v->recent, std::move(services));
+  v->CreateControlPanel();
   v->nav->set_open_folder(v->prefs.open_folder);
   v->monitor_selection = ReadMonitorSelection(v->store);
   v->ConnectCommands();

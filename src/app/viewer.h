@@ -9,6 +9,7 @@
 
 #include "app/list_builder_dialog.h"
 #include "app/main_window.h"
+#include "app/movie_control_panel.h"
 #include "app/music.h"
 #include "app/window_shell.h"
 #include "control/command_hub.h"
@@ -48,6 +49,8 @@ struct Viewer {
   BackgroundMusic music;
   ListBuilderState list_builder;  // the builder's choices, kept while the program runs
   std::unique_ptr<MainWindow> window;
+  // The "Movie Control" window, made hidden with the main window.
+  std::unique_ptr<MovieControlPanel> panel;
 
   // Pictures are prepared for the primary screen's size.
   static ScreenSize PrimaryScreenSize();
@@ -76,6 +79,10 @@ struct Viewer {
   bool Checked(CommandId id) const;
   // The commands the window's side does itself.
   void ConnectCommands();
+  // Makes the control panel and connects it to the player and the main window.
+  void CreateControlPanel();
+  // The panel commands: show/hide (C) and the frame copy (Ctrl+C).
+  void PanelCommand(CommandId id);
 };
 
 // Builds the session for a start-up plan: settings read from the store in `config_folder` (empty:

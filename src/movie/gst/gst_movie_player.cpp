@@ -165,6 +165,7 @@ void GstMoviePlayer::Control(CommandId id) {
   switch (id) {
     case CommandId::kMoviePause:
       session_.TogglePause();
+      if (env_.pause_toggled) env_.pause_toggled();
       break;
     case CommandId::kMovieRestart:
       session_.RestartOrPause();

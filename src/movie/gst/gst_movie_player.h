@@ -29,6 +29,8 @@ struct MoviePlayerEnvironment {
   // (show/hide, frame copy).
   std::function<void()> movie_loaded;
   std::function<void(CommandId id)> panel_command;
+  // Pause or resume was asked for (the panel drops its status note).
+  std::function<void()> pause_toggled;
   // Opens a web page (the advice on installing decoders).
   std::function<void(const std::string& address)> open_address;
   // Pipeline settings for tests (sound sink) and benchmarks.
