@@ -36,6 +36,8 @@ void Viewer::CreateControlPanel() {
   hooks.movie_file = [this] { return movie ? movie->movie_file() : std::string(); };
   hooks.closed = [this] { view.control_panel_shown = 0; };
   panel = std::make_unique<MovieControlPanel>(std::move(hooks), window.get());
+  // The main window's keys work while the panel has the focus.
+  panel->addActions(window->actions());
   control_panel.show = [this] {
     panel->show();
     panel->raise();

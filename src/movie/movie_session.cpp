@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "movie/control_panel_logic.h"
+
 namespace tavora {
 
 bool MovieSession::Start(PlaybackBackend& backend, uint32_t frame_time_100ns) {
@@ -14,9 +16,7 @@ bool MovieSession::Start(PlaybackBackend& backend, uint32_t frame_time_100ns) {
     duration_ms = 1000;
   }
   frame_time = frame_time_100ns;
-  frame_interval_ms =
-      std::clamp(int(frame_time / 10000), kShortestFrameIntervalMs, kLongestFrameIntervalMs);
-  status_suffix.clear();
+  frame_interval_ms = FrameIntervalMs(frame_time);
   if (!backend.Run()) return false;
   state_ = PlayState::kRunning;
   return true;
@@ -27,7 +27,6 @@ void MovieSession::Stop() {
 }
 
 void MovieSession::TogglePause() {
-  status_suffix.clear();
   if (!backend_) return;
   switch (state_) {
     case PlayState::kPaused:
@@ -114,7 +113,7 @@ bool MovieSession::PollPosition() {
   if (!backend_) return false;
   const std::optional<double> seconds = backend_->Position();
   if (!seconds) return false;
-  position_ms = int(std::clamp(*seconds * 1000.0, -2147483648.0, 2147483647.0));
+  position_ms = SecondsToMs(*seconds);
   return true;
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace tavora {
 
@@ -38,10 +37,6 @@ class PlaybackBackend {
 inline constexpr int kFullVolume = 0;
 inline constexpr int kSilentVolume = -10000;
 
-// The longest and shortest display interval of one frame the controls work with, in ms.
-inline constexpr int kShortestFrameIntervalMs = 10;
-inline constexpr int kLongestFrameIntervalMs = 100;
-
 class MovieSession {
  public:
   // A movie was built on this back end: the duration and the frame time (100 ns units, 0 when
@@ -71,11 +66,9 @@ class MovieSession {
   PlayState state() const { return state_; }
   int position_ms = 0;
   int duration_ms = 1000;
-  int frame_interval_ms = kShortestFrameIntervalMs;
-  uint32_t frame_time = 0;  // 100 ns units
+  int frame_interval_ms = 10;  // display interval of one frame, 10 to 100
+  uint32_t frame_time = 0;     // 100 ns units
   int volume = kFullVolume;
-  // Appended to the panel's frame counter; the frame copy sets it, pausing clears it.
-  std::string status_suffix;
 
  private:
   PlaybackBackend* backend_ = nullptr;

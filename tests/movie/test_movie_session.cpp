@@ -68,10 +68,8 @@ TEST(MovieSession, PauseResumeAndRestartFollowTheState) {
   FakeBackend backend;
   MovieSession session;
   session.Start(backend, 400000);
-  session.status_suffix = "Copy to Clipboard(walk - 26)";
   session.TogglePause();
   EXPECT_EQ(session.state(), PlayState::kPaused);
-  EXPECT_TRUE(session.status_suffix.empty());
   session.TogglePause();
   EXPECT_EQ(session.state(), PlayState::kRunning);
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "movie/control_panel_logic.h"
 #include "movie/gst/gst_movie_player.h"
 #include "movie_fixtures/movie_fixtures.h"
 #include "test_support.h"
@@ -272,7 +273,7 @@ TEST_F(MoviePlayerTest, AMovieWithoutFrameRatePlaysAtTheShortestInterval) {
   ASSERT_TRUE(fx::MakeMovieWithoutFrameRate(mkv, {}));
   ASSERT_TRUE(player->Open(mkv, ""));
   EXPECT_EQ(player->session().frame_time, 0u);
-  EXPECT_EQ(player->session().frame_interval_ms, kShortestFrameIntervalMs);
+  EXPECT_EQ(player->session().frame_interval_ms, kMinFrameIntervalMs);
   ASSERT_TRUE(WaitFor([&] { return exchange.published() >= 3; }));
 }
 

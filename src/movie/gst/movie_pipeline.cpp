@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "movie/control_panel_logic.h"
 #include "movie/gst/stereo_multiplexer.h"
 
 namespace tavora {
@@ -418,8 +419,7 @@ bool MoviePipeline::StepBack() {
   WaitSettled(5000);
   const std::optional<int64_t> held = sink_->held_stream_time();
   if (!held) return false;
-  const int64_t d =
-      sink_->frame_duration_ns().value_or(int64_t(kShortestFrameIntervalMs) * GST_MSECOND);
+  const int64_t d = sink_->frame_duration_ns().value_or(int64_t(kMinFrameIntervalMs) * GST_MSECOND);
   const int64_t index = *held / d;
   if (index <= 0) return SeekAt(rate_, d / 2);
   return SeekAt(rate_, (index - 1) * d + d / 2);
