@@ -217,7 +217,9 @@ TEST_F(MoviePlayerTest, EndOfStreamStopsRepeatsOrMovesTheSlideShowOn) {
              (c.repeat && !c.slide_show && Shown(0).counter == 0 && exchange.published() > 9);
     }));
     EXPECT_EQ(player->session().state(), c.after);
-    if (c.after == PlayState::kStopped) EXPECT_EQ(Shown(0).counter, 0) << "cued on the first";
+    if (c.after == PlayState::kStopped) {
+      EXPECT_EQ(Shown(0).counter, 0) << "cued on the first frame";
+    }
     EXPECT_EQ(!shell.posted.empty() && shell.posted.back() == CommandId::kMovieEndedInSlideShow,
               c.moves_on);
     player->Close();

@@ -237,6 +237,13 @@ std::unique_ptr<MoviePipeline> MoviePipeline::Open(MovieShape shape, const std::
                                                    PipelineFailure* failure) {
   PipelineFailure local;
   PipelineFailure& why = failure ? *failure : local;
+  GError* error = nullptr;
+  if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, &error)) {
+    why.call = "gst_init_check()";
+    why.detail = error ? error->message : "GStreamer could not be started";
+    if (error) g_error_free(error);
+    return nullptr;
+  }
   std::unique_ptr<MoviePipeline> p(new MoviePipeline());
   p->pipeline_ = gst_pipeline_new("movie");
   p->sink_ = std::make_unique<GrabSink>(options.rgb_only, options.sync, std::move(on_frame));

@@ -1,40 +1,20 @@
+// The stereo multiplexer element: pairs the two eyes' frames by time, joins each pair side by side,
+// and ends once both eyes have ended.
 #include "movie/gst/stereo_multiplexer.h"
-
-#include <gst/video/gstvideoaggregator.h>
-#include <gst/video/video.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
+#include "movie/gst/stereo_multiplexer_element.h"
 #include "movie/side_by_side_join.h"
 
-GST_DEBUG_CATEGORY_STATIC(tavora_stereo_mux_debug);
+GST_DEBUG_CATEGORY(tavora_stereo_mux_debug);
 #define GST_CAT_DEFAULT tavora_stereo_mux_debug
 
 namespace tavora {
 namespace {
 
-constexpr int kEyeCount = 2;
-constexpr int kLeftEye = 0;
-constexpr int kRightEye = 1;
-constexpr int kMillisecondsPerSecond = 1000;
-constexpr int kDefaultStepMs = 30;
-constexpr int kLongestStepMs = 60 * 60 * kMillisecondsPerSecond;
 constexpr char kInnerElementName[] = "multiplexer";
-
-// An input at most half the widest frame, so that the joined width still fits.
-#define TAVORA_INPUT_CAPS                                                           \
-  "video/x-raw, format = (string) { BGR, YUY2 }, width = (int) [ 1, 1073741823 ], " \
-  "height = (int) [ 1, 2147483647 ], framerate = (fraction) [ 0/1, 2147483647/1 ]"
-#define TAVORA_OUTPUT_CAPS                                                          \
-  "video/x-raw, format = (string) { BGR, YUY2 }, width = (int) [ 2, 2147483646 ], " \
-  "height = (int) [ 1, 2147483647 ], framerate = (fraction) [ 0/1, 2147483647/1 ]"
-
-GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE(
-    "sink_%u", GST_PAD_SINK, GST_PAD_REQUEST, GST_STATIC_CAPS(TAVORA_INPUT_CAPS));
-GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS,
-                                                            GST_STATIC_CAPS(TAVORA_OUTPUT_CAPS));
 
 enum Property {
   kPropertyNone,
@@ -48,27 +28,8 @@ enum Property {
   kPropertyFrameDuration,
 };
 
-// Guarded by the element's object lock.
-struct MuxState {
-  bool rgb_only = false;
-  int parallax_x = 0;
-  int parallax_y = 0;
-  int default_step_ms = kDefaultStepMs;
-  int master_input = 0;
-  bool fixed_rate = true;
-  int frame_duration_ms = 0;
-  GstPad* eyes[kEyeCount] = {};         // not owned: the element owns its pads
-  GstVideoInfo agreed[kEyeCount] = {};  // each eye's accepted input
-  bool has_agreed[kEyeCount] = {};
-};
-
 }  // namespace
 }  // namespace tavora
-
-struct TavoraStereoMux {
-  GstVideoAggregator parent;
-  tavora::MuxState* state;
-};
 
 struct TavoraStereoMuxClass {
   GstVideoAggregatorClass parent_class;
@@ -77,194 +38,12 @@ struct TavoraStereoMuxClass {
 G_DEFINE_TYPE(TavoraStereoMux, tavora_stereo_mux, GST_TYPE_VIDEO_AGGREGATOR)
 
 namespace tavora {
+
+GstAggregatorClass* MuxParentClass() {
+  return GST_AGGREGATOR_CLASS(tavora_stereo_mux_parent_class);
+}
+
 namespace {
-
-TavoraStereoMux* AsMux(gpointer object) {
-  return reinterpret_cast<TavoraStereoMux*>(object);
-}
-
-int EyeOf(TavoraStereoMux* mux, GstPad* pad) {
-  for (int eye = 0; eye < kEyeCount; ++eye)
-    if (mux->state->eyes[eye] == pad) return eye;
-  return -1;
-}
-
-// Whether an input of this shape may join, given what the other eye already carries. Called with
-// the object lock held.
-bool InputAcceptable(TavoraStereoMux* mux, int eye, const GstVideoInfo& info) {
-  const GstVideoFormat format = GST_VIDEO_INFO_FORMAT(&info);
-  if (format == GST_VIDEO_FORMAT_YUY2) {
-    if (mux->state->rgb_only) return false;
-    // The right half would start inside a pixel pair and split its chroma.
-    if (GST_VIDEO_INFO_WIDTH(&info) % 2 != 0) return false;
-  } else if (format != GST_VIDEO_FORMAT_BGR) {
-    return false;
-  }
-  const int other = kEyeCount - 1 - eye;
-  if (eye < 0 || !mux->state->has_agreed[other]) return true;
-  const GstVideoInfo& agreed = mux->state->agreed[other];
-  return GST_VIDEO_INFO_FORMAT(&agreed) == format &&
-         GST_VIDEO_INFO_WIDTH(&agreed) == GST_VIDEO_INFO_WIDTH(&info) &&
-         GST_VIDEO_INFO_HEIGHT(&agreed) == GST_VIDEO_INFO_HEIGHT(&info);
-}
-
-bool CapsAcceptable(TavoraStereoMux* mux, GstPad* pad, GstCaps* caps) {
-  GstVideoInfo info;
-  if (caps == nullptr || !gst_caps_is_fixed(caps) || !gst_video_info_from_caps(&info, caps))
-    return false;
-  GstCaps* templ = gst_static_pad_template_get_caps(&sink_template);
-  const bool in_template = gst_caps_is_subset(caps, templ);
-  gst_caps_unref(templ);
-  GST_OBJECT_LOCK(mux);
-  const bool acceptable = in_template && InputAcceptable(mux, EyeOf(mux, pad), info);
-  GST_OBJECT_UNLOCK(mux);
-  return acceptable;
-}
-
-// What an input may offer: the template, BGR alone in RGB-only mode, the other eye's format and
-// size once it has one, and only the formats downstream takes.
-GstCaps* AllowedInputCaps(TavoraStereoMux* mux, GstPad* pad) {
-  GstCaps* allowed = gst_static_pad_template_get_caps(&sink_template);
-  allowed = gst_caps_make_writable(allowed);
-  GST_OBJECT_LOCK(mux);
-  const int eye = EyeOf(mux, pad);
-  const int other = kEyeCount - 1 - eye;
-  GstStructure* s = gst_caps_get_structure(allowed, 0);
-  if (mux->state->rgb_only) gst_structure_set(s, "format", G_TYPE_STRING, "BGR", nullptr);
-  if (eye >= 0 && mux->state->has_agreed[other]) {
-    const GstVideoInfo& agreed = mux->state->agreed[other];
-    gst_structure_set(s, "format", G_TYPE_STRING,
-                      gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&agreed)), "width",
-                      G_TYPE_INT, GST_VIDEO_INFO_WIDTH(&agreed), "height", G_TYPE_INT,
-                      GST_VIDEO_INFO_HEIGHT(&agreed), nullptr);
-  }
-  GST_OBJECT_UNLOCK(mux);
-
-  GstPad* src = GST_AGGREGATOR_SRC_PAD(mux);
-  GstCaps* src_templ = gst_pad_get_pad_template_caps(src);
-  GstCaps* downstream = gst_pad_peer_query_caps(src, src_templ);
-  gst_caps_unref(src_templ);
-  downstream = gst_caps_make_writable(downstream);
-  // Downstream speaks of joined frames: only its formats apply to an input.
-  for (guint i = 0; i < gst_caps_get_size(downstream); ++i)
-    gst_structure_remove_fields(gst_caps_get_structure(downstream, i), "width", "height",
-                                "framerate", "pixel-aspect-ratio", nullptr);
-  GstCaps* result = gst_caps_intersect(allowed, downstream);
-  gst_caps_unref(allowed);
-  gst_caps_unref(downstream);
-  return result;
-}
-
-gboolean SinkQuery(GstAggregator* agg, GstAggregatorPad* pad, GstQuery* query) {
-  TavoraStereoMux* mux = AsMux(agg);
-  switch (GST_QUERY_TYPE(query)) {
-    case GST_QUERY_CAPS: {
-      GstCaps* filter = nullptr;
-      gst_query_parse_caps(query, &filter);
-      GstCaps* caps = AllowedInputCaps(mux, GST_PAD(pad));
-      if (filter != nullptr) {
-        GstCaps* filtered = gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST);
-        gst_caps_unref(caps);
-        caps = filtered;
-      }
-      gst_query_set_caps_result(query, caps);
-      gst_caps_unref(caps);
-      return TRUE;
-    }
-    case GST_QUERY_ACCEPT_CAPS: {
-      GstCaps* caps = nullptr;
-      gst_query_parse_accept_caps(query, &caps);
-      gst_query_set_accept_caps_result(query, CapsAcceptable(mux, GST_PAD(pad), caps));
-      return TRUE;
-    }
-    default:
-      return GST_AGGREGATOR_CLASS(tavora_stereo_mux_parent_class)->sink_query(agg, pad, query);
-  }
-}
-
-gboolean SinkEvent(GstAggregator* agg, GstAggregatorPad* pad, GstEvent* event) {
-  TavoraStereoMux* mux = AsMux(agg);
-  if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
-    GstCaps* caps = nullptr;
-    gst_event_parse_caps(event, &caps);
-    GstVideoInfo info;
-    // Checked again here: both eyes may have asked before either had its format.
-    if (!CapsAcceptable(mux, GST_PAD(pad), caps) || !gst_video_info_from_caps(&info, caps)) {
-      GST_WARNING_OBJECT(pad, "refusing input %" GST_PTR_FORMAT, caps);
-      gst_event_unref(event);
-      return FALSE;
-    }
-    GST_OBJECT_LOCK(mux);
-    const int eye = EyeOf(mux, GST_PAD(pad));
-    if (eye >= 0) {
-      mux->state->agreed[eye] = info;
-      mux->state->has_agreed[eye] = true;
-    }
-    GST_OBJECT_UNLOCK(mux);
-  }
-  return GST_AGGREGATOR_CLASS(tavora_stereo_mux_parent_class)->sink_event(agg, pad, event);
-}
-
-// The output frame rate: a set frame duration, else the inputs' own rate, else the default step.
-void OutputRate(TavoraStereoMux* mux, int* rate_n, int* rate_d) {
-  GstVideoAggregator* vagg = GST_VIDEO_AGGREGATOR(mux);
-  GST_OBJECT_LOCK(mux);
-  int step_ms = mux->state->frame_duration_ms;
-  if (step_ms <= 0) {
-    double best = 0;
-    for (GList* l = GST_ELEMENT(vagg)->sinkpads; l != nullptr; l = l->next) {
-      const GstVideoInfo& info = GST_VIDEO_AGGREGATOR_PAD(l->data)->info;
-      if (info.fps_n <= 0 || info.fps_d <= 0) continue;
-      double rate = 0;
-      gst_util_fraction_to_double(info.fps_n, info.fps_d, &rate);
-      if (rate > best) {
-        best = rate;
-        *rate_n = info.fps_n;
-        *rate_d = info.fps_d;
-      }
-    }
-    step_ms = best > 0 ? 0 : mux->state->default_step_ms;
-  }
-  GST_OBJECT_UNLOCK(mux);
-  if (step_ms <= 0) return;
-  const int divisor = gst_util_greatest_common_divisor(kMillisecondsPerSecond, step_ms);
-  *rate_n = kMillisecondsPerSecond / divisor;
-  *rate_d = step_ms / divisor;
-}
-
-// The one output the inputs allow: their format, twice their width, their height.
-GstCaps* UpdateCaps(GstVideoAggregator* vagg, GstCaps* downstream) {
-  TavoraStereoMux* mux = AsMux(vagg);
-  GstVideoInfo out;
-  bool found = false;
-  GST_OBJECT_LOCK(mux);
-  for (GList* l = GST_ELEMENT(vagg)->sinkpads; l != nullptr && !found; l = l->next) {
-    const GstVideoInfo& info = GST_VIDEO_AGGREGATOR_PAD(l->data)->info;
-    if (GST_VIDEO_INFO_WIDTH(&info) <= 0 || GST_VIDEO_INFO_HEIGHT(&info) <= 0) continue;
-    found = gst_video_info_set_interlaced_format(
-        &out, GST_VIDEO_INFO_FORMAT(&info), GST_VIDEO_INFO_INTERLACE_MODE(&info),
-        2 * GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info));
-    if (found) {
-      out.par_n = info.par_n;
-      out.par_d = info.par_d;
-      out.colorimetry = info.colorimetry;
-      out.chroma_site = info.chroma_site;
-    }
-  }
-  GST_OBJECT_UNLOCK(mux);
-  if (!found) return gst_caps_new_empty();
-  OutputRate(mux, &out.fps_n, &out.fps_d);
-  GstCaps* mine = gst_video_info_to_caps(&out);
-  GstCaps* result = gst_caps_intersect(mine, downstream);
-  gst_caps_unref(mine);
-  return result;
-}
-
-GstCaps* FixateSrcCaps(GstAggregator* agg, GstCaps* caps) {
-  // The offered caps are already the one joined shape; only leftover ranges downstream added
-  // remain to be settled.
-  return gst_caps_fixate(caps);
-}
 
 struct EyeFrame {
   JoinPlane plane;
@@ -281,10 +60,9 @@ JoinPlane PlaneOf(const GstVideoFrame& frame, JoinFormat format) {
 }
 
 JoinTarget TargetOf(GstVideoFrame& frame, JoinFormat format) {
-  uint8_t* data = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-  const ptrdiff_t stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-  if (format == JoinFormat::kYuy2) return {data, stride};
-  return {data + (GST_VIDEO_FRAME_HEIGHT(&frame) - 1) * stride, -stride};
+  const JoinPlane rows = PlaneOf(frame, format);
+  // The frame is mapped for writing.
+  return {const_cast<uint8_t*>(rows.first_row), rows.stride};
 }
 
 EyeFrame EyeFrameOf(GstVideoAggregatorPad* pad, const GstVideoInfo& out, JoinFormat format) {
@@ -330,6 +108,49 @@ GstFlowReturn AggregateFrames(GstVideoAggregator* vagg, GstBuffer* outbuf) {
   for (GstVideoAggregatorPad* pad : pads)
     if (pad != nullptr) gst_object_unref(pad);
   return GST_FLOW_OK;
+}
+
+// Whether an eye has ended and its last frame has been shown for the whole of its time.
+bool EyeFinished(GstAggregatorPad* pad, GstClockTime output_running_time) {
+  if (!gst_aggregator_pad_is_eos(pad)) return false;
+  // Borrowed: the pad keeps its current buffer while the aggregation thread runs here.
+  GstBuffer* last = gst_video_aggregator_pad_get_current_buffer(GST_VIDEO_AGGREGATOR_PAD(pad));
+  if (last == nullptr) return true;
+  // A last frame that does not say how long it lasts has had its turn once shown.
+  if (!GST_BUFFER_PTS_IS_VALID(last) || !GST_BUFFER_DURATION_IS_VALID(last)) return true;
+  if (!GST_CLOCK_TIME_IS_VALID(output_running_time)) return false;
+  GST_OBJECT_LOCK(pad);
+  const GstClockTime end = gst_segment_to_running_time(
+      &pad->segment, GST_FORMAT_TIME, GST_BUFFER_PTS(last) + GST_BUFFER_DURATION(last));
+  GST_OBJECT_UNLOCK(pad);
+  return !GST_CLOCK_TIME_IS_VALID(end) || output_running_time >= end;
+}
+
+gpointer RefPad(gconstpointer pad, gpointer) {
+  return gst_object_ref(const_cast<gpointer>(pad));
+}
+
+// An eye that ended repeats its last frame; the output ends once both have ended and their last
+// frames have run their time.
+GstFlowReturn Aggregate(GstAggregator* agg, gboolean timeout) {
+  GstAggregatorPad* src = GST_AGGREGATOR_PAD(agg->srcpad);
+  GST_OBJECT_LOCK(src);
+  const GstClockTime position = src->segment.position;
+  const GstClockTime output_running_time =
+      GST_CLOCK_TIME_IS_VALID(position)
+          ? gst_segment_to_running_time(&src->segment, GST_FORMAT_TIME, position)
+          : GST_CLOCK_TIME_NONE;
+  GST_OBJECT_UNLOCK(src);
+
+  GST_OBJECT_LOCK(agg);
+  GList* pads = g_list_copy_deep(GST_ELEMENT(agg)->sinkpads, RefPad, nullptr);
+  GST_OBJECT_UNLOCK(agg);
+  bool all_finished = pads != nullptr;
+  for (GList* l = pads; l != nullptr && all_finished; l = l->next)
+    all_finished = EyeFinished(GST_AGGREGATOR_PAD(l->data), output_running_time);
+  g_list_free_full(pads, gst_object_unref);
+  if (all_finished) return GST_FLOW_EOS;
+  return GST_AGGREGATOR_CLASS(tavora_stereo_mux_parent_class)->aggregate(agg, timeout);
 }
 
 int SlotFromName(const gchar* name) {
@@ -516,22 +337,20 @@ static void tavora_stereo_mux_class_init(TavoraStereoMuxClass* klass) {
   object_class->finalize = Finalize;
   InstallProperties(object_class);
 
-  gst_element_class_add_static_pad_template_with_gtype(element_class, &src_template,
-                                                       GST_TYPE_AGGREGATOR_PAD);
-  // The plain pad: both eyes arrive in the output's own format, nothing is converted.
-  gst_element_class_add_static_pad_template_with_gtype(element_class, &sink_template,
-                                                       GST_TYPE_VIDEO_AGGREGATOR_PAD);
+  AddMuxPadTemplates(element_class);
   gst_element_class_set_static_metadata(
       element_class, "Stereo multiplexer", "Filter/Editor/Video/Compositor",
       "Joins a left and a right eye's video side by side", "Tavora");
   element_class->request_new_pad = RequestNewPad;
   element_class->release_pad = ReleasePad;
 
-  agg_class->sink_query = SinkQuery;
-  agg_class->sink_event = SinkEvent;
-  agg_class->fixate_src_caps = FixateSrcCaps;
+  agg_class->sink_query = MuxSinkQuery;
+  agg_class->sink_event_pre_queue = MuxSinkEventPreQueue;
+  agg_class->stop = MuxStop;
+  agg_class->fixate_src_caps = MuxFixateSrcCaps;
+  agg_class->aggregate = Aggregate;
 
-  vagg_class->update_caps = UpdateCaps;
+  vagg_class->update_caps = MuxUpdateCaps;
   vagg_class->aggregate_frames = AggregateFrames;
 }
 
