@@ -30,6 +30,7 @@ void Navigator::OpenList() {
   // Whatever was in play before ends here, so a list that cannot be read leaves nothing to step
   // through, as any failed open does.
   EndListMode();
+  slots_.current = ImagePair{};
   mode_ = NavigationMode::kNone;
   pictures_.clear();
   right_pictures_.clear();

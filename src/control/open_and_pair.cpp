@@ -119,6 +119,10 @@ void Navigator::ShowNextNow() {
 }
 
 bool Navigator::StartMovie(const std::string& left, const std::string& right) {
+  // A step from one movie to the next closes the first here; its last frame stays if the next
+  // cannot be played.
+  ImagePair last_frame = CloseMovie();
+  if (last_frame.left && last_frame.right) slots_.current = std::move(last_frame);
   if (view_.full_screen && services_.move_to_full_screen) services_.move_to_full_screen();
   // A movie that cannot be played leaves the picture shown before it on screen.
   if (!movie_player_.Open(left, right)) return false;

@@ -35,14 +35,16 @@ void WriteBytes(const TempDir& dir, const std::string& name, size_t size) {
 struct RecordingPlayer : MoviePlayer {
   bool Open(const std::string& l, const std::string& r) override {
     opened.push_back(l + "|" + r);
-    return true;
+    return !fail;
   }
-  void Close() override {}
+  Image Close() override { return std::move(last_frame); }
   bool is_open() const override { return false; }
   void Control(CommandId id) override { controls.push_back(id); }
   void SetFrameSink(MovieFrameSink*) override {}
   std::vector<std::string> opened;
   std::vector<CommandId> controls;
+  bool fail = false;  // movies cannot be played
+  Image last_frame;   // what Close hands back
 };
 
 struct Rig {
@@ -240,6 +242,31 @@ TEST(NavigationPairs, RightFolderGivesTheRightFileOfEachStep) {
   EXPECT_TRUE(rig.nav.right_from_folder());
   EXPECT_EQ(rig.shell.titles.back(),
             "Left(" + left.File("2.jpg") + ") Right(" + right.File("2.jpg") + ") 2/2  ");
+}
+
+TEST(NavigationSingle, AMovieThatFailsKeepsThePictureAndAClosingOneLeavesItsLastFrame) {
+  TempDir dir;
+  WritePicture(dir, "a.jps", 0xFF0000);
+  for (const char* movie : {"b.mp4", "c.mp4", "d.mp4"}) WriteBytes(dir, movie, 10);
+  Rig rig;
+  rig.nav.current_file = dir.File("a.jps");
+  rig.hub.Dispatch(CommandId::kOpenStereoFile);
+  rig.player.fail = true;
+  rig.hub.Dispatch(CommandId::kNext);
+  EXPECT_EQ(rig.view.movie_shown, 0);
+  EXPECT_EQ(rig.Shown(0), 0xFF0000u) << "the picture before the movie stays";
+
+  rig.player.fail = false;
+  rig.hub.Dispatch(CommandId::kNext);
+  ASSERT_EQ(rig.view.movie_shown, 1);
+  // The movie's last frame: green on the left, blue on the right.
+  rig.player.last_frame =
+      test::MakeImage(40, 20, [](int x, int) { return x < 20 ? 0x00FF00u : 0x0000FFu; });
+  rig.player.fail = true;
+  rig.hub.Dispatch(CommandId::kNext);  // closes the movie; the next one fails
+  EXPECT_EQ(rig.view.movie_shown, 0);
+  EXPECT_EQ(rig.Shown(0), 0x00FF00u);
+  EXPECT_EQ(rig.Shown(1), 0x0000FFu);
 }
 
 TEST(NavigationPairs, StillAndMovieMakeAnErrorTitleAndShowNothing) {

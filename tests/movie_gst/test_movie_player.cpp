@@ -3,6 +3,7 @@
 // eye its own colour, so the tests read which frame of which eye reached the screen.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <deque>
@@ -277,6 +278,23 @@ TEST_F(MoviePlayerTest, AMovieWithoutFrameRatePlaysAtTheShortestInterval) {
   EXPECT_EQ(player->session().frame_time, 0u);
   EXPECT_EQ(player->session().frame_interval_ms, kMinFrameIntervalMs);
   ASSERT_TRUE(WaitFor([&] { return exchange.published() >= 3; }));
+}
+
+// A file cut off or damaged partway ends as if it had finished: no crash, no hang.
+TEST_F(MoviePlayerTest, ABrokenMovieEndsLikeAFinishedOne) {
+  const std::string avi = folder.File("cut.avi");
+  ASSERT_TRUE(fx::MakeTwoStreamAvi(avi, {}));
+  FILE* f = std::fopen(avi.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  // Garbage over a stretch of the middle, then the end cut off.
+  std::fseek(f, size / 2, SEEK_SET);
+  for (int i = 0; i < 3000; ++i) std::fputc((i * 131) & 0xff, f);
+  std::fclose(f);
+  ASSERT_EQ(truncate(avi.c_str(), size * 3 / 4), 0);
+  ASSERT_TRUE(player->Open(avi, ""));
+  EXPECT_TRUE(WaitFor([&] { return player->session().state() == PlayState::kStopped; }));
 }
 
 TEST_F(MoviePlayerTest, AFileNoDecoderTakesGetsTheAdviceAndNothingPlays) {
