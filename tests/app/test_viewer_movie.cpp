@@ -44,6 +44,9 @@ TEST(Viewer, AMoviePlaysPausesOnAClickAndItsPausedFrameIsWhatRenderDraws) {
   viewer->window->view()->setFixedSize(320, 240);
   viewer->window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer->window.get()));
+  viewer->window->activateWindow();
+  // Without a window manager activation may not be reported; shortcuts reach the window anyway.
+  (void)QTest::qWaitForWindowActive(viewer->window.get());
   viewer->nav->current_file = movie;
   ASSERT_TRUE(viewer->hub->Dispatch(CommandId::kOpenStereoFile));
   ASSERT_EQ(viewer->view.movie_shown, 1);
