@@ -2,6 +2,7 @@
 // composition, paused, and seeked accurately to the time asked for.
 #include <gst/gst.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "app/batch_render.h"
@@ -25,7 +26,7 @@ bool RenderMovieFrame(const RenderOptions& o, ViewState& view, PictureState& pic
   GstMoviePlayer player(shell, view, picture, exchange, std::move(env));
   if (!player.Open(o.files[0], o.files.size() > 1 ? o.files[1] : std::string())) return false;
   player.Control(CommandId::kMoviePause);
-  player.session().position_ms = int(*o.at * 1000.0 + 0.5);
+  player.session().position_ms = int(std::lround(*o.at * 1000.0));
   player.session().SeekTo();
   if (!player.pipeline()->WaitSettled(30000)) {
     std::fprintf(stderr, "tavora: %s gave no frame at %g s\n", o.files[0].c_str(), *o.at);

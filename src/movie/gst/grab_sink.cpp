@@ -96,13 +96,17 @@ void GrabSink::Take(GstSample* sample) {
     gst_sample_ref(sample);
     ++frames_;
   }
+  Hand(sample);
+  gst_sample_unref(sample);
+}
+
+void GrabSink::Hand(GstSample* sample) {
   GstMapInfo map;
   GrabbedFrame frame;
   if (MapGrabbedFrame(sample, map, frame)) {
     if (handler_) handler_(frame);
     gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
   }
-  gst_sample_unref(sample);
 }
 
 uint32_t GrabSink::frame_time() const {
@@ -151,12 +155,7 @@ void GrabSink::Redraw() {
     if (held_) sample = gst_sample_ref(held_);
   }
   if (!sample) return;
-  GstMapInfo map;
-  GrabbedFrame frame;
-  if (MapGrabbedFrame(sample, map, frame)) {
-    if (handler_) handler_(frame);
-    gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
-  }
+  Hand(sample);
   gst_sample_unref(sample);
 }
 

@@ -47,6 +47,8 @@ class GrabSink {
   static GstFlowReturn OnSample(GstAppSink* sink, gpointer self);
   static GstFlowReturn OnPreroll(GstAppSink* sink, gpointer self);
   void Take(GstSample* sample);
+  // Hands the sample's frame to the handler.
+  void Hand(GstSample* sample);
 
   Handler handler_;
   GstElement* bin_ = nullptr;
