@@ -125,7 +125,7 @@ class Navigator {
   enum class Loaded { kNothing, kPicture, kMovie, kMixed };
   Loaded LoadSingle(const std::string& file);
   Loaded LoadPair(const std::string& left, const std::string& right);
-  bool StartMovie(const std::string& left, const std::string& right);
+  bool OpenMovie(const std::string& left, const std::string& right);
   // Closes the movie shown, if any; its last frame as a still pair (none without a frame).
   ImagePair CloseMovie();
   // Whatever a load replaces goes: a movie shown, the comment, and the next and working slots

@@ -118,7 +118,7 @@ void Navigator::ShowNextNow() {
   hub_.ShowNextPictures(/*forward=*/false);  // never through a transition
 }
 
-bool Navigator::StartMovie(const std::string& left, const std::string& right) {
+bool Navigator::OpenMovie(const std::string& left, const std::string& right) {
   // A step from one movie to the next closes the first here; its last frame stays if the next
   // cannot be played.
   ImagePair last_frame = CloseMovie();
@@ -133,7 +133,7 @@ bool Navigator::StartMovie(const std::string& left, const std::string& right) {
 
 Navigator::Loaded Navigator::LoadSingle(const std::string& file) {
   if (PictureTypeMatches(file, kMultiPicture) != 1 && PictureTypeMatches(file, kMovies) == 1)
-    return StartMovie(file, {}) ? Loaded::kMovie : Loaded::kNothing;
+    return OpenMovie(file, {}) ? Loaded::kMovie : Loaded::kNothing;
   PrepareContext ctx = Context();
   return PrepareStillPictures(ctx, file, {}, slots_.next) ? Loaded::kPicture : Loaded::kNothing;
 }
@@ -148,7 +148,7 @@ Navigator::Loaded Navigator::LoadPair(const std::string& left, const std::string
     return PrepareStillPictures(ctx, left, right, slots_.next) ? Loaded::kPicture
                                                                : Loaded::kNothing;
   }
-  if (movies) return StartMovie(left, right) ? Loaded::kMovie : Loaded::kNothing;
+  if (movies) return OpenMovie(left, right) ? Loaded::kMovie : Loaded::kNothing;
   slots_.current = ImagePair{};
   return Loaded::kMixed;
 }

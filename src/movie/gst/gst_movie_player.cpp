@@ -53,7 +53,7 @@ void GstMoviePlayer::FrameArrived(const GrabbedFrame& frame) {
   if (extra_sink_) extra_sink_->FrameReady(frame);
 }
 
-void GstMoviePlayer::ReportFailure(const PipelineFailure& failure) {
+void GstMoviePlayer::ReportGraphFailure(const PipelineFailure& failure) {
   if (failure.media_type) {
     shell_.MessageBox("Cannot find an acceptable media type.", "Error!", MessageIcon::kError);
     return;
@@ -71,8 +71,9 @@ void GstMoviePlayer::ReportFailure(const PipelineFailure& failure) {
   shell_.SetWindowTitle(text);
 }
 
-bool GstMoviePlayer::Open(const std::string& left, const std::string& right) {
-  Close();
+// The movie's shape decides the pipeline: a left and a right file, a two-stream AVI (whose
+// camera note may give the offsets between the views), or one file holding both views.
+bool GstMoviePlayer::PlayMovie(const std::string& left, const std::string& right) {
   PipelineOptions options = env_.pipeline;
   options.rgb_only = env_.rgb_only && env_.rgb_only();
   options.default_step_ms = view_.slide_show_interval > 0 ? view_.slide_show_interval : 30;
@@ -92,21 +93,20 @@ bool GstMoviePlayer::Open(const std::string& left, const std::string& right) {
   }
   options.parallax_x = picture_.parallax_x;
   options.parallax_y = picture_.parallax_y;
-
-  view_.movie_shown = 1;  // the composition draws frames from the first one on
-  mirror_.Publish(view_, picture_);
-  composer_.StartMovie();
   PipelineFailure failure;
   pipeline_ = MoviePipeline::Open(
       shape, left, right, options, [this](const GrabbedFrame& frame) { FrameArrived(frame); },
       &failure);
   if (!pipeline_) {
-    view_.movie_shown = 0;
-    composer_.EndMovie();
-    exchange_.Clear();
-    ReportFailure(failure);
+    ReportGraphFailure(failure);
     return false;
   }
+  return FinishGraph();
+}
+
+// The common tail: the bus's news to the window, the length and frame interval taken, the panel
+// told, and the movie played.
+bool GstMoviePlayer::FinishGraph() {
   pipeline_->SetBusNotify([this, alive = alive_] {
     if (!env_.post_to_window) return;
     env_.post_to_window([alive] {
@@ -117,20 +117,35 @@ bool GstMoviePlayer::Open(const std::string& left, const std::string& right) {
     PipelineFailure run;
     run.call = "gst_element_set_state(pipeline, GST_STATE_PLAYING)";
     run.detail = "the movie could not be played";
-    pipeline_.reset();
-    session_.Stop();
+    ReportGraphFailure(run);
+    return false;
+  }
+  if (env_.movie_loaded) env_.movie_loaded();
+  return true;
+}
+
+bool GstMoviePlayer::Open(const std::string& left, const std::string& right) {
+  Close();
+  view_.movie_shown = 1;  // the composition draws frames from the first one on
+  mirror_.Publish(view_, picture_);
+  composer_.StartMovie();
+  if (!PlayMovie(left, right)) {
+    Close();
     view_.movie_shown = 0;
-    composer_.EndMovie();
-    exchange_.Clear();
-    ReportFailure(run);
     return false;
   }
   picture_.source = SourceKind::kMovie;
   picture_.left_name = left;
   picture_.right_name = right;
   movie_file_ = left;
-  if (env_.movie_loaded) env_.movie_loaded();
   return true;
+}
+
+void GstMoviePlayer::TearDownGraph() {
+  pipeline_.reset();
+  session_.Stop();
+  composer_.EndMovie();
+  exchange_.Clear();
 }
 
 Image GstMoviePlayer::CurrentFrameImage() {
@@ -142,12 +157,8 @@ Image GstMoviePlayer::CurrentFrameImage() {
 }
 
 Image GstMoviePlayer::Close() {
-  if (!pipeline_) return Image();
   Image last = CurrentFrameImage();
-  pipeline_.reset();
-  session_.Stop();
-  composer_.EndMovie();
-  exchange_.Clear();
+  TearDownGraph();
   return last;
 }
 

@@ -64,7 +64,13 @@ class GstMoviePlayer final : public MoviePlayer {
 
  private:
   void FrameArrived(const GrabbedFrame& frame);
-  void ReportFailure(const PipelineFailure& failure);
+  // Builds and starts the pipeline; false, with the user told why, when it cannot.
+  bool PlayMovie(const std::string& left, const std::string& right);
+  bool FinishGraph();
+  // Stops and frees the pipeline and what the composition kept for it.
+  void TearDownGraph();
+  // The failure in the title, or the advice or media-type box where they apply.
+  void ReportGraphFailure(const PipelineFailure& failure);
   void AskRepaint();
 
   Shell& shell_;
