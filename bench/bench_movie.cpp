@@ -56,9 +56,11 @@ struct Played {
   double stream_seconds = 0;
 };
 
-std::optional<Played> Play(bool sync, GrabSink::Handler handler, double seconds = 0) {
+std::optional<Played> Play(bool sync, GrabSink::Handler handler, double seconds = 0,
+                           bool rgb_only = false) {
   PipelineOptions options;
   options.sync = sync;
+  options.rgb_only = rgb_only;
   options.sound = false;
   std::atomic<uint64_t> frames{0};
   PipelineFailure failure;
@@ -129,6 +131,17 @@ void BM_DecodeConvertAndComposeDubois(benchmark::State& state) {
   }
 }
 
+// The same with the sink taking BGR rows from the converter instead of YUY2.
+void BM_DecodeToBgrAndComposeDubois(benchmark::State& state) {
+  for (auto _ : state) {
+    DuboisComposer c;
+    const auto played = Play(
+        false, [&](const GrabbedFrame& f) { c.composer.FrameReady(f); }, 0, true);
+    if (!played) return state.SkipWithError("the benchmark movie cannot be played");
+    Report(state, *played);
+  }
+}
+
 // Real time: the frames due in 10 seconds of the movie's clock against the frames composed.
 void BM_RealTimeDuboisDroppedFrames(benchmark::State& state) {
   for (auto _ : state) {
@@ -158,6 +171,7 @@ void BM_FfmpegAnaglyphReference(benchmark::State& state) {
 
 BENCHMARK(BM_DecodeAndConvert)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_DecodeConvertAndComposeDubois)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_DecodeToBgrAndComposeDubois)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_FfmpegAnaglyphReference)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_RealTimeDuboisDroppedFrames)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

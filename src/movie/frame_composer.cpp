@@ -55,7 +55,8 @@ void FrameComposer::FrameReady(const GrabbedFrame& frame) {
   const int width = view_.client.right - view_.client.left;
   const int height = view_.client.bottom - view_.client.top;
   if (width <= 0 || height <= 0) return;
-  if (!BuildMovieFrame(frames_, view_, picture_, frame)) return;
+  PendingMovieFrame pending;
+  if (!PrepareMovieFrame(frames_, view_, picture_, frame, pending)) return;
   Surface& back = exchange_.BackBuffer(width, height);
   if (!back.valid()) return;
   if (borders_left_ > 0) {
@@ -63,7 +64,7 @@ void FrameComposer::FrameReady(const GrabbedFrame& frame) {
     view_.help_changed = 1;
     --borders_left_;
   }
-  PresentFrame(presentation_, back, view_, picture_, &frames_.frame);
+  PresentMovieFrame(frames_, presentation_, back, view_, picture_, pending);
   mirror_.ReportZoom(view_.zoom);
   exchange_.Publish();
   if (repaint_) repaint_();

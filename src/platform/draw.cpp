@@ -8,6 +8,11 @@
 #include "platform/halftone.h"
 #include "platform/parallel.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TAVORA_DRAW_AVX2 1
+#endif
+
 namespace tavora {
 
 namespace {
@@ -20,6 +25,29 @@ int32_t ReadI32(const uint8_t* p) {
 inline uint32_t PixelFrom24(const uint8_t* p) {
   return kPixelX | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[0]);
 }
+
+#if TAVORA_DRAW_AVX2
+// Eight pixels a step; returns the pixels done, always leaving two so that the 28 bytes each step
+// reads stay inside the row.
+__attribute__((target("avx2"))) int PixelsFrom24Wide(const uint8_t* src, uint32_t* out, int64_t n) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                          1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i x_byte = _mm256_set1_epi32(int(kPixelX));
+  int64_t x = 0;
+  for (; x + 10 <= n; x += 8, src += 24) {
+    const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(src + 12),
+                                              reinterpret_cast<const __m128i*>(src));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                        _mm256_or_si256(_mm256_shuffle_epi8(bytes, spread), x_byte));
+  }
+  return int(x);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
 
 // The destination span [begin, end) a rectangle of signed extent covers.
 void Span(int origin, int extent, int64_t& begin, int64_t& end) {
@@ -40,6 +68,14 @@ bool SourceOverlaps(const DibView& v, int sx, int sy, int sw, int sh) {
 }
 
 }  // namespace
+
+void PixelsFrom24(const uint8_t* src, uint32_t* out, int64_t n) {
+  int64_t x = 0;
+#if TAVORA_DRAW_AVX2
+  if (HasAvx2()) x = PixelsFrom24Wide(src, out, n);
+#endif
+  for (; x < n; ++x) out[x] = PixelFrom24(src + 3 * x);
+}
 
 DibView ViewOf(const DibSource& source) {
   DibView v;
@@ -82,6 +118,9 @@ void StretchDIBits(Surface& target, int dx, int dy, int dw, int dh, int sx, int 
     s = std::clamp<int64_t>(s, 0, v.width - 1);
     column[size_t(x - cx0)] = uint32_t(s * 3);
   }
+  // A 1:1 unmirrored row reads its source pixels in order.
+  bool straight = true;
+  for (size_t i = 1; i < column.size() && straight; ++i) straight = column[i] == column[0] + 3 * i;
   const int rows = int(cy1 - cy0);
   ParallelRows(rows, long(cx1 - cx0), [&](int first, int last) {
     for (int k = first; k < last; ++k) {
@@ -93,6 +132,10 @@ void StretchDIBits(Surface& target, int dx, int dy, int dw, int dh, int sx, int 
       uint32_t* out = target.Row(int(y)) + cx0;
       const uint32_t* map = column.data();
       const int64_t n = cx1 - cx0;
+      if (straight) {
+        PixelsFrom24(src + map[0], out, n);
+        continue;
+      }
       for (int64_t x = 0; x < n; ++x) out[x] = PixelFrom24(src + map[x]);
     }
   });

@@ -37,6 +37,9 @@ void DrawDibDraw(Surface& target, int dx, int dy, int dw, int dh, const DibSourc
 void SetDIBitsToDevice(Surface& target, int dx, int dy, int w, int h, int sx, int sy,
                        const DibSource& source);
 
+// n pixels of blue, green, red bytes as surface pixels: what a 1:1 blit does to one row.
+void PixelsFrom24(const uint8_t* src, uint32_t* out, int64_t n);
+
 // Fills [left, right) x [top, bottom).
 void FillRect(Surface& target, int left, int top, int right, int bottom, Rgb color);
 

@@ -9,6 +9,7 @@
 #include "platform/parallel.h"
 #include "stereo/composition_cache.h"
 #include "stereo/draw_eye.h"
+#include "stereo/dubois_wide.h"
 #include "stereo/eye_rows.h"
 #include "stereo/overlays.h"
 #include "stereo/panorama.h"
@@ -37,6 +38,7 @@ constexpr AnaglyphTables BuildTables() {
   AnaglyphTables t{};
   for (int c = 0; c < T::kCoefficientCount; ++c) {
     const double k = kCoefficients[c] * 1024.0;
+    t.factor[c] = k;
     for (int i = 0; i < 256; ++i) t.fixed[c][i] = static_cast<int32_t>(i * k);
   }
   for (int k = 0; k < 456; ++k) t.clamp10[k] = k < 100 ? 0 : k > 355 ? 255 : k - 100;
@@ -151,6 +153,12 @@ void Row(uint8_t* out, const uint8_t* first, const uint8_t* second, int n) {
   for (int x = 0; x < n; ++x, out += 3, first += 3, second += 3) Pixel<kMethod>(out, first, second);
 }
 
+// Dubois takes the wide registers where it can, the tables for what they leave.
+void DuboisRow(uint8_t* out, const uint8_t* first, const uint8_t* second, int n) {
+  const size_t done = size_t(DuboisRowWide(out, first, second, n));
+  Row<15>(out + 3 * done, first + 3 * done, second + 3 * done, n - int(done));
+}
+
 // Destination sizes stay far from int overflow whatever zoom is stored.
 int ClampSize(int64_t v) {
   return int(std::clamp<int64_t>(v, -(int64_t(1) << 28), int64_t(1) << 28));
@@ -232,21 +240,32 @@ int DrawFrameAnaglyph(RenderContext& ctx, AnaglyphRowFunction row_fn, const EyeS
     // The right view starts half way through each row's bytes.
     const size_t half_bytes = size_t(w) * 3 / 2;
     const bool swapped = view.swap == 1;
+    // At 1:1 on the plain path, wholly inside the window, the blit copies each composed row
+    // unchanged: each row then goes straight to the window (bottom row first) instead of
+    // through the composition picture.
+    const bool direct = !SmoothPath(view) && dw == view_w && dh == h && x >= 0 && y >= 0 &&
+                        int64_t(x) + dw <= area_w && int64_t(y) + dh <= area_h;
     ParallelRows(h, 3L * view_w, [&](int begin, int end) {
+      std::vector<uint8_t> row_buffer(direct ? size_t(view_w) * 3 : 0);
+      std::vector<uint8_t> frame_row(frame.rows ? size_t(w) * 3 : 0);
       for (int i = begin; i < end; ++i) {
-        uint8_t* out = ImageRow24(*cache, i);
+        uint8_t* out = direct ? row_buffer.data() : ImageRow24(*cache, i);
         if (!usable) {
           std::memset(out, 0, size_t(view_w) * 3);
-          continue;
+        } else {
+          const uint8_t* row = frame.rows
+                                   ? frame.rows->row(frame.rows->context, i, frame_row.data())
+                                   : frame.pixels + size_t(i) * stride;
+          const uint8_t* left_view = row;
+          const uint8_t* right_view = row + half_bytes;
+          row_fn(out, swapped ? right_view : left_view, swapped ? left_view : right_view, view_w);
         }
-        const uint8_t* row = frame.pixels + size_t(i) * stride;
-        const uint8_t* left_view = row;
-        const uint8_t* right_view = row + half_bytes;
-        row_fn(out, swapped ? right_view : left_view, swapped ? left_view : right_view, view_w);
+        if (direct) PixelsFrom24(out, target.Row(y + h - 1 - i) + x, view_w);
       }
     });
-    DrawEye(target, ImageSource(*cache), {0, 0, view_w, h}, {x, y, dw, dh}, Mirror::kNone,
-            SmoothPath(view));
+    if (!direct)
+      DrawEye(target, ImageSource(*cache), {0, 0, view_w, h}, {x, y, dw, dh}, Mirror::kNone,
+              SmoothPath(view));
   }
   DrawHelpText(target, view);
   return 0;
@@ -281,7 +300,7 @@ AnaglyphRowFunction AnaglyphRowFor(int stereo_type) {
     case 14:
       return &Row<14>;
     case 15:
-      return &Row<15>;
+      return &DuboisRow;
     case 16:
       return &Row<16>;
     case 17:

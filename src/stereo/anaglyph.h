@@ -35,6 +35,8 @@ struct AnaglyphTables {
     kCoefficientCount
   };
   int32_t fixed[kCoefficientCount][256];
+  // The scale factors themselves: fixed[c][i] is trunc(i x factor[c]).
+  double factor[kCoefficientCount];
   // 0 below index 100, index - 100 up to 355, 255 above: a sum s becomes
   // clamp10[(s + 102400) >> 10].
   int32_t clamp10[456];

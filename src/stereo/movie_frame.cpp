@@ -7,6 +7,7 @@
 
 #include "platform/parallel.h"
 #include "platform/text.h"
+#include "stereo/yuy2_rows.h"
 
 namespace tavora {
 
@@ -14,62 +15,6 @@ namespace {
 
 constexpr int kMaxSide = 65535;  // the largest side ImageCreate makes
 constexpr Rgb kCommentGrey = MakeRgb(192, 192, 192);
-
-// BT.601 limited range as integer tables. Each entry packs red, green and blue contributions in
-// 10-bit fields (bits 20, 10 and 0); the luma table carries a bias of 384 in every field, which
-// keeps each field of a sum inside 0..1023 (the sums run from -277 to 534 before the bias), so
-// three lookups and two adds give all three channels at once.
-constexpr int kBias = 384;
-
-struct Yuy2Tables {
-  int32_t y[256], u[256], v[256];
-  uint8_t clamp[1024];
-};
-
-// floor(thousandths / 1000 * k + 0.5), exactly.
-int Rounded(int thousandths, int k) {
-  const int n = thousandths * k + 500;
-  return n >= 0 ? n / 1000 : -((-n + 999) / 1000);
-}
-
-int32_t Pack(int r, int g, int b) {
-  return r * (1 << 20) + g * (1 << 10) + b;
-}
-
-Yuy2Tables MakeYuy2Tables() {
-  Yuy2Tables t;
-  for (int i = 0; i < 256; ++i) {
-    const int luma = Rounded(1164, i - 16) + kBias;
-    t.y[i] = Pack(luma, luma, luma);
-    t.u[i] = Pack(0, Rounded(-391, i - 128), Rounded(2018, i - 128));
-    t.v[i] = Pack(Rounded(1596, i - 128), Rounded(-813, i - 128), 0);
-  }
-  for (int j = 0; j < 1024; ++j) t.clamp[j] = uint8_t(std::clamp(j - kBias, 0, 255));
-  return t;
-}
-
-const Yuy2Tables& Tables() {
-  static const Yuy2Tables tables = MakeYuy2Tables();
-  return tables;
-}
-
-inline void PutPixel(uint8_t* out, int32_t packed, const Yuy2Tables& t) {
-  out[0] = t.clamp[packed & 1023];
-  out[1] = t.clamp[(packed >> 10) & 1023];
-  out[2] = t.clamp[packed >> 20];
-}
-
-// Converts count pixels starting at a pair boundary. The last pair may be half used; its bytes
-// are read but only its first pixel is written.
-void Yuy2ToBgr(const uint8_t* in, int count, uint8_t* out, const Yuy2Tables& t) {
-  int x = 0;
-  for (; x + 1 < count; x += 2, in += 4, out += 6) {
-    const int32_t chroma = t.u[in[1]] + t.v[in[3]];
-    PutPixel(out, t.y[in[0]] + chroma, t);
-    PutPixel(out + 3, t.y[in[2]] + chroma, t);
-  }
-  if (x < count) PutPixel(out, t.y[in[0]] + t.u[in[1]] + t.v[in[3]], t);
-}
 
 // Where a grabbed frame goes in the frame Image.
 struct Layout {
@@ -162,34 +107,38 @@ bool PrepareFrame(MovieFrameState& state, ViewState& view, const PictureState& p
   return true;
 }
 
-void CopyRgb24Rows(Image& frame, int strip_height, const GrabbedFrame& grabbed,
-                   const Layout& layout) {
-  const size_t half_bytes = size_t(3) * size_t(layout.width / 2);
-  ParallelRows(layout.height, layout.width, [&](int begin, int end) {
-    for (int i = begin; i < end; ++i) {
-      const int row = grabbed.top_down ? layout.height - 1 - i : i;
-      const uint8_t* in = grabbed.bytes + size_t(row) * size_t(grabbed.stride);
-      uint8_t* out = ImageRow24(frame, strip_height + i);
-      std::memcpy(out + 3 * size_t(layout.left_x), in, half_bytes);
-      std::memcpy(out + 3 * size_t(layout.right_x), in + half_bytes, half_bytes);
-    }
-  });
+// Copies grabbed row i (counted from the bottom of the picture) into its place in a frame row.
+void CopyRow(const GrabbedFrame& grabbed, int i, int width, int left_x, int right_x, uint8_t* out) {
+  const int half = width / 2;
+  if (grabbed.format == GrabFormat::kRgb24) {
+    const int row = grabbed.top_down ? grabbed.height - 1 - i : i;
+    const uint8_t* in = grabbed.bytes + size_t(row) * size_t(grabbed.stride);
+    const size_t half_bytes = size_t(3) * size_t(half);
+    std::memcpy(out + 3 * size_t(left_x), in, half_bytes);
+    std::memcpy(out + 3 * size_t(right_x), in + half_bytes, half_bytes);
+    return;
+  }
+  // Sample rows run top-down; the frame Image is bottom-up.
+  const uint8_t* in = grabbed.bytes + size_t(grabbed.height - 1 - i) * size_t(grabbed.stride);
+  const size_t right_start = size_t(2 * half) & ~size_t(3);  // on a pair boundary
+  Yuy2RowToBgr(in, half, out + 3 * size_t(left_x));
+  Yuy2RowToBgr(in + right_start, half, out + 3 * size_t(right_x));
 }
 
-void CopyYuy2Rows(Image& frame, int strip_height, const GrabbedFrame& grabbed,
-                  const Layout& layout) {
-  const Yuy2Tables& t = Tables();
-  const int half = layout.width / 2;
-  const size_t right_start = size_t(2 * half) & ~size_t(3);  // on a pair boundary
-  ParallelRows(layout.height, 4 * long(layout.width), [&](int begin, int end) {
-    for (int i = begin; i < end; ++i) {
-      // Sample rows run top-down; the frame Image is bottom-up.
-      const uint8_t* in = grabbed.bytes + size_t(layout.height - 1 - i) * size_t(grabbed.stride);
-      uint8_t* out = ImageRow24(frame, strip_height + i);
-      Yuy2ToBgr(in, half, out + 3 * size_t(layout.left_x), t);
-      Yuy2ToBgr(in + right_start, half, out + 3 * size_t(layout.right_x), t);
-    }
-  });
+// Row i of the frame Image in memory order: a strip row as it lies there, else the grabbed row
+// with black margins, made in scratch.
+const uint8_t* PendingRow(const void* context, int i, uint8_t* scratch) {
+  const PendingMovieFrame& p = *static_cast<const PendingMovieFrame*>(context);
+  if (i < p.strip_height) return ImageRow24(*p.frame, i);
+  const int half = p.width / 2;
+  const auto black = [&](int from, int to) {
+    if (to > from) std::memset(scratch + 3 * size_t(from), 0, 3 * size_t(to - from));
+  };
+  black(0, p.left_x);
+  black(p.left_x + half, p.right_x);
+  black(p.right_x + half, ImageWidth(*p.frame));
+  CopyRow(p.grabbed, i - p.strip_height, p.width, p.left_x, p.right_x, scratch);
+  return scratch;
 }
 
 }  // namespace
@@ -224,17 +173,49 @@ Image MakeCommentStrip(int width, int height, std::string_view comment, std::str
   return image;
 }
 
-bool BuildMovieFrame(MovieFrameState& state, ViewState& view, const PictureState& picture,
-                     const GrabbedFrame& grabbed) {
+bool PrepareMovieFrame(MovieFrameState& state, ViewState& view, const PictureState& picture,
+                       const GrabbedFrame& grabbed, PendingMovieFrame& pending) {
   Layout layout;
   if (!MakeLayout(view, grabbed, layout)) return false;
   if (!PrepareFrame(state, view, picture, layout)) return false;
-  if (grabbed.format == GrabFormat::kRgb24) {
-    CopyRgb24Rows(state.frame, state.strip_height, grabbed, layout);
-  } else {
-    CopyYuy2Rows(state.frame, state.strip_height, grabbed, layout);
-  }
+  pending.frame = &state.frame;
+  pending.grabbed = grabbed;
+  pending.strip_height = state.strip_height;
+  pending.width = layout.width;
+  pending.left_x = layout.left_x;
+  pending.right_x = layout.right_x;
   return true;
+}
+
+void FillMovieFrame(MovieFrameState& state, const PendingMovieFrame& pending) {
+  const GrabbedFrame& grabbed = pending.grabbed;
+  const long cost = grabbed.format == GrabFormat::kRgb24 ? pending.width : 4L * pending.width;
+  ParallelRows(grabbed.height, cost, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i)
+      CopyRow(grabbed, i, pending.width, pending.left_x, pending.right_x,
+              ImageRow24(state.frame, pending.strip_height + i));
+  });
+}
+
+bool BuildMovieFrame(MovieFrameState& state, ViewState& view, const PictureState& picture,
+                     const GrabbedFrame& grabbed) {
+  PendingMovieFrame pending;
+  if (!PrepareMovieFrame(state, view, picture, grabbed, pending)) return false;
+  FillMovieFrame(state, pending);
+  return true;
+}
+
+int PresentMovieFrame(MovieFrameState& state, Presentation& presentation, Surface& target,
+                      ViewState& view, const PictureState& picture,
+                      const PendingMovieFrame& pending) {
+  // A method that reads the frame row by row converts each row as it composes it, while it is
+  // still in the cache, instead of writing the whole frame Image first.
+  if (ReadsFrameRows(view)) {
+    const FrameRowSource rows{&PendingRow, &pending};
+    return PresentFrameRows(presentation, target, view, picture, &state.frame, rows);
+  }
+  FillMovieFrame(state, pending);
+  return PresentFrame(presentation, target, view, picture, &state.frame);
 }
 
 void CloseMovieFrames(MovieFrameState& state, CompositionCache& cache) {

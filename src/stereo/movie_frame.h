@@ -57,6 +57,27 @@ Image MakeCommentStrip(int width, int height, std::string_view comment, std::str
 bool BuildMovieFrame(MovieFrameState& state, ViewState& view, const PictureState& picture,
                      const GrabbedFrame& grabbed);
 
+// A grabbed frame given its place in the frame Image but not yet copied there (the frame Image
+// and the grabbed bytes must outlive it).
+struct PendingMovieFrame {
+  const Image* frame = nullptr;
+  GrabbedFrame grabbed;
+  int strip_height = 0;
+  int width = 0;                // W
+  int left_x = 0, right_x = 0;  // where the views start in a frame row
+};
+
+// BuildMovieFrame in two steps: the checks and the frame Image, then the copy.
+bool PrepareMovieFrame(MovieFrameState& state, ViewState& view, const PictureState& picture,
+                       const GrabbedFrame& grabbed, PendingMovieFrame& pending);
+void FillMovieFrame(MovieFrameState& state, const PendingMovieFrame& pending);
+
+// Composes a prepared frame in the view's method as PresentFrame does after FillMovieFrame,
+// with the same result; a method that reads rows one by one gets them converted as it reads.
+int PresentMovieFrame(MovieFrameState& state, Presentation& presentation, Surface& target,
+                      ViewState& view, const PictureState& picture,
+                      const PendingMovieFrame& pending);
+
 // Frees what a movie kept: the frame Image, the strip and the composition cache.
 void CloseMovieFrames(MovieFrameState& state, CompositionCache& cache);
 

@@ -59,16 +59,35 @@ int PresentPair(Presentation& presentation, Surface& target, ViewState& view,
   return 0;
 }
 
-int PresentFrame(Presentation& presentation, Surface& target, ViewState& view,
-                 const PictureState& picture, const Image* frame) {
+namespace {
+
+int ComposeFrame(Presentation& presentation, Surface& target, ViewState& view,
+                 const PictureState& picture, const Image* frame, const FrameRowSource* rows) {
   if (!frame || !*frame) return 1;
   if (presentation.busy.test_and_set(std::memory_order_acquire)) return 1;
   BusyGuard guard(presentation.busy);
-  const EyeSource l = EyeSourceOf(*frame);
+  EyeSource l = EyeSourceOf(*frame);
+  l.rows = rows;
   EyeSource r = l;
   r.pixels = nullptr;
   Compose(target, view, picture, presentation.cache, l, r);
   return 0;
+}
+
+}  // namespace
+
+int PresentFrame(Presentation& presentation, Surface& target, ViewState& view,
+                 const PictureState& picture, const Image* frame) {
+  return ComposeFrame(presentation, target, view, picture, frame, nullptr);
+}
+
+int PresentFrameRows(Presentation& presentation, Surface& target, ViewState& view,
+                     const PictureState& picture, const Image* frame, const FrameRowSource& rows) {
+  return ComposeFrame(presentation, target, view, picture, frame, rows.row ? &rows : nullptr);
+}
+
+bool ReadsFrameRows(ViewState& view) {
+  return RendererFor(view) == &DrawAnaglyph;
 }
 
 void FillBorders(Surface& target, int area_x, int area_y, int area_w, int area_h, int dest_x,

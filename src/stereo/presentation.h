@@ -14,12 +14,22 @@
 
 namespace tavora {
 
+// A frame whose pixel rows are made as they are read: row i (memory order, bottom-up) of the
+// frame, written into scratch (3 bytes a pixel over the frame's width) or found in place; the
+// address of the row either way.
+struct FrameRowSource {
+  const uint8_t* (*row)(const void* context, int i, uint8_t* scratch) = nullptr;
+  const void* context = nullptr;
+};
+
 // What a renderer receives for one eye: a copy of the picture's header followed by one zero
 // palette entry, and the address of its first pixel row. A frame source passes the frame's
 // header for both eyes and a null right pixel address.
 struct EyeSource {
   uint8_t info[44] = {};
   const uint8_t* pixels = nullptr;
+  // A frame source whose pixels are still to be filled: its rows come from here instead.
+  const FrameRowSource* rows = nullptr;
 
   int width() const { return int(LoadLE32(info + dib::kWidth)); }
   int height() const { return int(LoadLE32(info + dib::kHeight)); }
@@ -65,6 +75,14 @@ int PresentPair(Presentation& presentation, Surface& target, ViewState& view,
 // composition runs or the frame is missing, else 0.
 int PresentFrame(Presentation& presentation, Surface& target, ViewState& view,
                  const PictureState& picture, const Image* frame);
+
+// The same for a frame whose rows are made as they are read, for renderers that take such rows
+// (ReadsFrameRows); the frame Image gives the size and any rows the source hands back in place.
+int PresentFrameRows(Presentation& presentation, Surface& target, ViewState& view,
+                     const PictureState& picture, const Image* frame, const FrameRowSource& rows);
+
+// True when the view's method composes a frame row by row from a FrameRowSource.
+bool ReadsFrameRows(ViewState& view);
 
 // The renderer for the view's method; an unknown code is set back to 0 (side by side).
 Renderer RendererFor(ViewState& view);

@@ -1,0 +1,202 @@
+#include "stereo/dubois_wide.h"
+
+#include <optional>
+
+#include "stereo/anaglyph.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TAVORA_DUBOIS_AVX2 1
+#endif
+
+namespace tavora {
+
+#if TAVORA_DUBOIS_AVX2
+
+namespace {
+
+using T = AnaglyphTables;
+
+// Each table entry trunc(v x k) is split as v x n + trunc(v x f), n the whole part of k: the
+// whole parts sum exactly in 32 bits, two at a time, and each fraction term is the high half of
+// a 16-bit product v x F, with F found by trying all 256 entries. A channel is the floor of its
+// sum over 1024, clamped to a byte.
+struct Channel {
+  int coefficient[6];  // in input order: first eye red, green, blue; second eye red, green, blue
+  int sign[6];
+};
+
+constexpr Channel kRed = {{T::kDuboisRedAr, T::kDuboisRedAg, T::kDuboisRedAb, T::kDuboisRedBr,
+                           T::kDuboisRedBg, T::kDuboisRedBb},
+                          {1, 1, 1, -1, -1, -1}};
+constexpr Channel kGreen = {{T::kDuboisGreenAr, T::kDuboisGreenAg, T::kDuboisGreenAb,
+                             T::kDuboisGreenBr, T::kDuboisGreenBg, T::kDuboisGreenBb},
+                            {-1, -1, -1, 1, 1, -1}};
+constexpr Channel kBlue = {{T::kDuboisBlueAr, T::kDuboisBlueAg, T::kDuboisBlueAb, T::kDuboisBlueBr,
+                            T::kDuboisBlueBg, T::kDuboisBlueBb},
+                           {-1, -1, -1, -1, -1, 1}};
+
+// One output channel's constants: three pairs of signed whole parts, six fraction factors with
+// their signs.
+struct ChannelTerms {
+  int32_t whole_pair[3];
+  uint16_t fraction[6];
+};
+
+struct DuboisTerms {
+  ChannelTerms red, green, blue;
+};
+
+std::optional<ChannelTerms> MakeChannel(const Channel& channel) {
+  const AnaglyphTables& tables = GetAnaglyphTables();
+  ChannelTerms terms{};
+  int16_t whole[6];
+  for (int j = 0; j < 6; ++j) {
+    const int32_t* table = tables.fixed[channel.coefficient[j]];
+    const int32_t n = table[1];  // trunc(k): the whole part
+    if (n < 0 || n > INT16_MAX) return std::nullopt;
+    const double f = tables.factor[channel.coefficient[j]] - n;
+    std::optional<uint16_t> found;
+    for (int64_t factor = int64_t(f * 65536) - 3; factor <= int64_t(f * 65536) + 3 && !found;
+         ++factor) {
+      if (factor < 0 || factor > UINT16_MAX) continue;
+      bool exact = true;
+      for (int v = 0; v < 256 && exact; ++v)
+        exact = int32_t(v * n + ((v * factor) >> 16)) == table[v];
+      if (exact) found = uint16_t(factor);
+    }
+    if (!found) return std::nullopt;
+    whole[j] = int16_t(channel.sign[j] * n);
+    terms.fraction[j] = *found;
+  }
+  for (int p = 0; p < 3; ++p)
+    terms.whole_pair[p] =
+        int32_t(uint32_t(uint16_t(whole[2 * p])) | (uint32_t(uint16_t(whole[2 * p + 1])) << 16));
+  return terms;
+}
+
+std::optional<DuboisTerms> MakeTerms() {
+  if (!__builtin_cpu_supports("avx2")) return std::nullopt;
+  const auto red = MakeChannel(kRed), green = MakeChannel(kGreen), blue = MakeChannel(kBlue);
+  if (!red || !green || !blue) return std::nullopt;
+  return DuboisTerms{*red, *green, *blue};
+}
+
+const std::optional<DuboisTerms>& Terms() {
+  static const std::optional<DuboisTerms> terms = MakeTerms();
+  return terms;
+}
+
+// The six inputs of sixteen pixels as 16-bit lanes, pixels 0-7 in the low half, 8-15 in the high.
+struct Inputs {
+  __m256i v[6];
+  __m256i pair_low[3], pair_high[3];  // (v0, v1), (v2, v3), (v4, v5) interleaved
+};
+
+// A channel of sixteen pixels, as 16-bit lanes in pixel order, before clamping. Bit j of
+// kPositive says input j adds its fraction term rather than subtracting it.
+template <int kPositive>
+__attribute__((target("avx2"))) inline __m256i Sum(const Inputs& in, const ChannelTerms& t) {
+  __m256i fraction = _mm256_setzero_si256();
+#pragma GCC unroll 6
+  for (int j = 0; j < 6; ++j) {
+    const __m256i part = _mm256_mulhi_epu16(in.v[j], _mm256_set1_epi16(int16_t(t.fraction[j])));
+    fraction =
+        (kPositive >> j) & 1 ? _mm256_add_epi16(fraction, part) : _mm256_sub_epi16(fraction, part);
+  }
+  const __m256i fraction_sign = _mm256_srai_epi16(fraction, 15);
+  __m256i low = _mm256_unpacklo_epi16(fraction, fraction_sign);
+  __m256i high = _mm256_unpackhi_epi16(fraction, fraction_sign);
+#pragma GCC unroll 3
+  for (int p = 0; p < 3; ++p) {
+    const __m256i whole = _mm256_set1_epi32(t.whole_pair[p]);
+    low = _mm256_add_epi32(low, _mm256_madd_epi16(in.pair_low[p], whole));
+    high = _mm256_add_epi32(high, _mm256_madd_epi16(in.pair_high[p], whole));
+  }
+  return _mm256_packs_epi32(_mm256_srai_epi32(low, 10), _mm256_srai_epi32(high, 10));
+}
+
+// The sign patterns of the three channels (bit j: input j counts positively).
+constexpr int SignBits(const Channel& c) {
+  int bits = 0;
+  for (int j = 0; j < 6; ++j) bits |= (c.sign[j] > 0 ? 1 : 0) << j;
+  return bits;
+}
+
+// Byte k of the 16-byte mask is m(k); outside 0-15, or -1, leaves a zero.
+template <typename F>
+__attribute__((target("avx2"))) inline __m256i Mask(F m) {
+  alignas(32) int8_t bytes[32];
+  for (int k = 0; k < 16; ++k) bytes[k] = bytes[k + 16] = int8_t(m(k));
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
+}
+
+__attribute__((target("avx2"))) int Wide(uint8_t* out, const uint8_t* a, const uint8_t* b, int n,
+                                         const DuboisTerms& t) {
+  constexpr int kStep = 16;
+  // Channel c of four pixels (12 bytes) into 16-bit lanes 0-3 or 4-7.
+  __m256i pick_first[3], pick_second[3];
+  for (int c = 0; c < 3; ++c) {
+    pick_first[c] = Mask([c](int k) { return k < 8 && k % 2 == 0 ? 3 * (k / 2) + c : -1; });
+    pick_second[c] = Mask([c](int k) { return k >= 8 && k % 2 == 0 ? 3 * (k / 2 - 4) + c : -1; });
+  }
+  // Eight pixels' blue, green, red from (B0-7, G0-7) and (R0-7, R0-7): bytes 0-15 and 16-23.
+  const __m256i front_bg = Mask([](int k) { return k % 3 == 2 ? -1 : k / 3 + 8 * (k % 3); });
+  const __m256i front_r = Mask([](int k) { return k % 3 == 2 ? k / 3 : -1; });
+  const __m256i back_bg = Mask(
+      [](int k) { return k >= 8 || (k + 16) % 3 == 2 ? -1 : (k + 16) / 3 + 8 * ((k + 16) % 3); });
+  const __m256i back_r = Mask([](int k) { return k < 8 && (k + 16) % 3 == 2 ? (k + 16) / 3 : -1; });
+  int x = 0;
+  for (; x + kStep + 2 <= n; x += kStep, a += 3 * kStep, b += 3 * kStep, out += 3 * kStep) {
+    Inputs in;
+    const uint8_t* eyes[2] = {a, b};
+#pragma GCC unroll 2
+    for (int e = 0; e < 2; ++e) {
+      const uint8_t* p = eyes[e];
+      // Pixels 0-3 and 8-11, then 4-7 and 12-15; each load reads 16 bytes for 12.
+      const __m256i first = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 24),
+                                                reinterpret_cast<const __m128i*>(p));
+      const __m256i second = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 36),
+                                                 reinterpret_cast<const __m128i*>(p + 12));
+#pragma GCC unroll 3
+      for (int c = 0; c < 3; ++c)  // red, green, blue: bytes 2, 1, 0
+        in.v[3 * e + c] = _mm256_or_si256(_mm256_shuffle_epi8(first, pick_first[2 - c]),
+                                          _mm256_shuffle_epi8(second, pick_second[2 - c]));
+    }
+#pragma GCC unroll 3
+    for (int p = 0; p < 3; ++p) {
+      in.pair_low[p] = _mm256_unpacklo_epi16(in.v[2 * p], in.v[2 * p + 1]);
+      in.pair_high[p] = _mm256_unpackhi_epi16(in.v[2 * p], in.v[2 * p + 1]);
+    }
+    const __m256i red = Sum<SignBits(kRed)>(in, t.red);
+    const __m256i bg =
+        _mm256_packus_epi16(Sum<SignBits(kBlue)>(in, t.blue), Sum<SignBits(kGreen)>(in, t.green));
+    const __m256i rr = _mm256_packus_epi16(red, red);
+    const __m256i front =
+        _mm256_or_si256(_mm256_shuffle_epi8(bg, front_bg), _mm256_shuffle_epi8(rr, front_r));
+    const __m256i back =
+        _mm256_or_si256(_mm256_shuffle_epi8(bg, back_bg), _mm256_shuffle_epi8(rr, back_r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(front));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(back));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), _mm256_extracti128_si256(front, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 40), _mm256_extracti128_si256(back, 1));
+  }
+  return x;
+}
+
+}  // namespace
+
+int DuboisRowWide(uint8_t* out, const uint8_t* first, const uint8_t* second, int n) {
+  const auto& terms = Terms();
+  return terms ? Wide(out, first, second, n, *terms) : 0;
+}
+
+#else
+
+int DuboisRowWide(uint8_t*, const uint8_t*, const uint8_t*, int) {
+  return 0;
+}
+
+#endif
+
+}  // namespace tavora

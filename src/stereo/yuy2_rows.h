@@ -1,0 +1,17 @@
+// YUY2 rows (Y0, U, Y1, V for each pixel pair) turned into blue, green, red bytes with BT.601
+// limited-range integer arithmetic.
+#pragma once
+
+#include <cstdint>
+
+namespace tavora {
+
+// Converts count pixels starting at a pair boundary. The last pair may be half used; its bytes are
+// read but only its first pixel is written. Nothing outside the count pixels is written and
+// nothing outside their pairs read. Uses the widest registers the processor has.
+void Yuy2RowToBgr(const uint8_t* in, int count, uint8_t* out);
+
+// The same through the lookup tables alone: the reference the wide path is held to.
+void Yuy2RowToBgrPlain(const uint8_t* in, int count, uint8_t* out);
+
+}  // namespace tavora
