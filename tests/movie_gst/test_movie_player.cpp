@@ -297,6 +297,19 @@ TEST_F(MoviePlayerTest, ABrokenMovieEndsLikeAFinishedOne) {
   EXPECT_TRUE(WaitFor([&] { return player->session().state() == PlayState::kStopped; }));
 }
 
+TEST_F(MoviePlayerTest, EyesOfDifferentSizesCannotBeJoined) {
+  const std::string left = folder.File("l.mp4"), right = folder.File("r.mp4");
+  fx::MovieSpec wide, narrow;
+  narrow.eye_width = 256;
+  ASSERT_TRUE(fx::MakeLeftRightPair(left, folder.File("unused.mp4"), wide));
+  ASSERT_TRUE(fx::MakeLeftRightPair(folder.File("unused2.mp4"), right, narrow));
+  EXPECT_FALSE(player->Open(left, right));
+  EXPECT_FALSE(player->is_open());
+  ASSERT_EQ(shell.boxes.size(), 1u);
+  EXPECT_EQ(shell.boxes[0].text, "Cannot find an acceptable media type.");
+  EXPECT_EQ(shell.boxes[0].caption, "Error!");
+}
+
 TEST_F(MoviePlayerTest, AFileNoDecoderTakesGetsTheAdviceAndNothingPlays) {
   const std::string bogus = folder.File("noise.mp4");
   FILE* f = std::fopen(bogus.c_str(), "wb");
