@@ -534,8 +534,8 @@ TEST(CommandHubDelegated, OwnIgnoredAndUnknownIdsAreNotDelegated) {
   Rig rig;
   EXPECT_FALSE(rig.hub.Connect(CommandId::kFit, [] {}));
   EXPECT_FALSE(rig.hub.Connect(static_cast<CommandId>(12345), [] {}));
-  for (CommandId id : {CommandId::kUnusedB, CommandId::kUnusedD,
-                       CommandId::kUnusedCtrlLeft, CommandId::kUnusedCtrlDown})
+  for (CommandId id : {CommandId::kUnusedB, CommandId::kUnusedD, CommandId::kUnusedCtrlLeft,
+                       CommandId::kUnusedCtrlDown})
     EXPECT_TRUE(rig.hub.Dispatch(id)) << id;
   EXPECT_FALSE(rig.hub.Dispatch(static_cast<CommandId>(12345)));
   EXPECT_FALSE(rig.hub.Dispatch(static_cast<CommandId>(4999)));
