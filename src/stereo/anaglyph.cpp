@@ -245,10 +245,16 @@ int DrawFrameAnaglyph(RenderContext& ctx, AnaglyphRowFunction row_fn, const EyeS
     // through the composition picture.
     const bool direct = !SmoothPath(view) && dw == view_w && dh == h && x >= 0 && y >= 0 &&
                         int64_t(x) + dw <= area_w && int64_t(y) + dh <= area_h;
+    // A frame that can merge its own rows straight into the window does so.
+    const bool fused =
+        direct && usable && row_fn == &DuboisRow && frame.rows && frame.rows->dubois_pixels;
     ParallelRows(h, 3L * view_w, [&](int begin, int end) {
       std::vector<uint8_t> row_buffer(direct ? size_t(view_w) * 3 : 0);
       std::vector<uint8_t> frame_row(frame.rows ? size_t(w) * 3 : 0);
       for (int i = begin; i < end; ++i) {
+        if (fused && frame.rows->dubois_pixels(frame.rows->context, i, swapped,
+                                               target.Row(y + h - 1 - i) + x, view_w))
+          continue;
         uint8_t* out = direct ? row_buffer.data() : ImageRow24(*cache, i);
         if (!usable) {
           std::memset(out, 0, size_t(view_w) * 3);

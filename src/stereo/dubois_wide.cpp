@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "stereo/anaglyph.h"
+#include "stereo/yuy2_rows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -184,6 +185,87 @@ __attribute__((target("avx2"))) int Wide(uint8_t* out, const uint8_t* a, const u
   return x;
 }
 
+// One YUY2 contribution of eight bytes held in 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i Term(__m256i bytes, const LinearFit& f) {
+  const __m256i product = _mm256_madd_epi16(bytes, _mm256_set1_epi32(uint16_t(f.factor)));
+  return _mm256_srai_epi32(_mm256_add_epi32(product, _mm256_set1_epi32(f.offset)), f.shift);
+}
+
+// Byte `at` of each of four YUY2 pairs into 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i PickByte(int at) {
+  return Mask([at](int k) { return k % 4 == 0 ? k + at : -1; });
+}
+
+// Luma plus a chroma term (32-bit lanes, twice over to match), clamped to a byte.
+__attribute__((target("avx2"))) inline __m256i AddClamped(__m256i luma, __m256i term) {
+  const __m256i sum = _mm256_add_epi16(luma, _mm256_packs_epi32(term, term));
+  return _mm256_min_epi16(_mm256_max_epi16(sum, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+}
+
+struct Yuy2Picks {
+  __m256i y0, u, y1, v;
+};
+
+// Red, green and blue of sixteen YUY2 pixels (32 bytes) as 16-bit lanes clamped to a byte, each
+// 128-bit half holding its pixels in the order 0, 2, 4, 6, 1, 3, 5, 7: the arithmetic of the
+// YUY2 rows, left in registers.
+__attribute__((target("avx2"))) inline void Yuy2Channels(const uint8_t* in, const Yuy2Picks& pick,
+                                                         const Yuy2LinearTerms& w, __m256i* rgb) {
+  const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+  const __m256i u = _mm256_shuffle_epi8(pairs, pick.u);
+  const __m256i v = _mm256_shuffle_epi8(pairs, pick.v);
+  const __m256i luma = _mm256_packs_epi32(Term(_mm256_shuffle_epi8(pairs, pick.y0), w.luma),
+                                          Term(_mm256_shuffle_epi8(pairs, pick.y1), w.luma));
+  const __m256i blue_term = Term(u, w.blue_u), red_term = Term(v, w.red_v);
+  const __m256i green_term = _mm256_add_epi32(Term(u, w.green_u), Term(v, w.green_v));
+  rgb[0] = AddClamped(luma, red_term);
+  rgb[1] = AddClamped(luma, green_term);
+  rgb[2] = AddClamped(luma, blue_term);
+}
+
+// Sixteen pixels a step from two YUY2 rows to 32-bit window pixels; returns the pixels done.
+__attribute__((target("avx2"))) int Yuy2Wide(uint32_t* out, const uint8_t* a, const uint8_t* b,
+                                             int n, const DuboisTerms& t,
+                                             const Yuy2LinearTerms& w) {
+  constexpr int kStep = 16;
+  const Yuy2Picks pick{PickByte(0), PickByte(1), PickByte(2), PickByte(3)};
+  const __m256i opaque = _mm256_set1_epi16(255);  // the fourth byte of every window pixel
+  const bool stream = reinterpret_cast<uintptr_t>(out) % sizeof(__m128i) == 0;
+  int x = 0;
+  for (; x + kStep <= n; x += kStep, a += 2 * kStep, b += 2 * kStep, out += kStep) {
+    Inputs in;
+    Yuy2Channels(a, pick, w, &in.v[0]);
+    Yuy2Channels(b, pick, w, &in.v[3]);
+#pragma GCC unroll 3
+    for (int p = 0; p < 3; ++p) {
+      in.pair_low[p] = _mm256_unpacklo_epi16(in.v[2 * p], in.v[2 * p + 1]);
+      in.pair_high[p] = _mm256_unpackhi_epi16(in.v[2 * p], in.v[2 * p + 1]);
+    }
+    const __m256i br =
+        _mm256_packus_epi16(Sum<SignBits(kBlue)>(in, t.blue), Sum<SignBits(kRed)>(in, t.red));
+    const __m256i gx = _mm256_packus_epi16(Sum<SignBits(kGreen)>(in, t.green), opaque);
+    // (B, G) and (R, X) byte pairs, then whole pixels 0, 2, 4, 6 and 1, 3, 5, 7, then in order.
+    const __m256i bg = _mm256_unpacklo_epi8(br, gx), rx = _mm256_unpackhi_epi8(br, gx);
+    const __m256i even = _mm256_unpacklo_epi16(bg, rx), odd = _mm256_unpackhi_epi16(bg, rx);
+    const __m256i low = _mm256_unpacklo_epi32(even, odd), high = _mm256_unpackhi_epi32(even, odd);
+    const __m256i first = _mm256_permute2x128_si256(low, high, 0x20);
+    const __m256i second = _mm256_permute2x128_si256(low, high, 0x31);
+    if (stream) {
+      // Nothing here reads the window pixels again: stored past the caches, no line is fetched.
+      __m128i* to = reinterpret_cast<__m128i*>(out);
+      _mm_stream_si128(to, _mm256_castsi256_si128(first));
+      _mm_stream_si128(to + 1, _mm256_extracti128_si256(first, 1));
+      _mm_stream_si128(to + 2, _mm256_castsi256_si128(second));
+      _mm_stream_si128(to + 3, _mm256_extracti128_si256(second, 1));
+    } else {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), first);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), second);
+    }
+  }
+  if (stream) _mm_sfence();
+  return x;
+}
+
 }  // namespace
 
 int DuboisRowWide(uint8_t* out, const uint8_t* first, const uint8_t* second, int n) {
@@ -191,9 +273,19 @@ int DuboisRowWide(uint8_t* out, const uint8_t* first, const uint8_t* second, int
   return terms ? Wide(out, first, second, n, *terms) : 0;
 }
 
+int DuboisYuy2RowWide(uint32_t* out, const uint8_t* first, const uint8_t* second, int n) {
+  const auto& terms = Terms();
+  const Yuy2LinearTerms* yuy2 = Yuy2WideTerms();
+  return terms && yuy2 ? Yuy2Wide(out, first, second, n, *terms, *yuy2) : 0;
+}
+
 #else
 
 int DuboisRowWide(uint8_t*, const uint8_t*, const uint8_t*, int) {
+  return 0;
+}
+
+int DuboisYuy2RowWide(uint32_t*, const uint8_t*, const uint8_t*, int) {
   return 0;
 }
 

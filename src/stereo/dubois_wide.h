@@ -10,4 +10,10 @@ namespace tavora {
 // writes stay inside the n pixels of each row. Bytes are blue, green, red.
 int DuboisRowWide(uint8_t* out, const uint8_t* first, const uint8_t* second, int n);
 
+// The same straight from two YUY2 rows (each starting at a pair boundary) to 32-bit window
+// pixels (blue, green, red, 255), converting and merging in registers: what the YUY2 rows,
+// this merge and the 24-to-32-bit spread give one after the other. Takes a multiple of sixteen
+// pixels, reads only within the n pixels' pairs and returns how many; 0 without the registers.
+int DuboisYuy2RowWide(uint32_t* out, const uint8_t* first, const uint8_t* second, int n);
+
 }  // namespace tavora

@@ -7,6 +7,9 @@
 
 #include "platform/parallel.h"
 #include "platform/text.h"
+#include "stereo/anaglyph.h"
+#include "stereo/dubois_wide.h"
+#include "stereo/stereo_method.h"
 #include "stereo/yuy2_rows.h"
 
 namespace tavora {
@@ -141,6 +144,41 @@ const uint8_t* PendingRow(const void* context, int i, uint8_t* scratch) {
   return scratch;
 }
 
+// A stretch of pixels the wide path leaves, through the tables a piece at a time.
+void DuboisYuy2Plain(uint32_t* out, const uint8_t* first, const uint8_t* second, int n) {
+  constexpr int kPiece = 64;  // even, so each piece starts at a pair boundary
+  uint8_t a[3 * kPiece], b[3 * kPiece], merged[3 * kPiece];
+  const AnaglyphRowFunction dubois = AnaglyphRowFor(CodeOf(StereoMethod::kDubois));
+  for (int x = 0; x < n; x += kPiece) {
+    const int count = std::min(kPiece, n - x);
+    Yuy2RowToBgr(first + 2 * size_t(x), count, a);
+    Yuy2RowToBgr(second + 2 * size_t(x), count, b);
+    dubois(merged, a, b, count);
+    PixelsFrom24(merged, out + x, count);
+  }
+}
+
+// Row i of the frame in memory order merged in Dubois straight from the grabbed YUY2 bytes, when
+// the views fill the frame's halves exactly (no margins, no strip row).
+bool PendingDuboisPixels(const void* context, int i, bool swapped, uint32_t* out, int n) {
+  const PendingMovieFrame& p = *static_cast<const PendingMovieFrame*>(context);
+  const GrabbedFrame& grabbed = p.grabbed;
+  const int half = p.width / 2;
+  if (grabbed.format != GrabFormat::kYuy2 || i < p.strip_height || p.left_x != 0 ||
+      p.right_x != half || n != half)
+    return false;
+  const uint8_t* in =
+      grabbed.bytes + size_t(grabbed.height - 1 - (i - p.strip_height)) * size_t(grabbed.stride);
+  // As CopyRow reads them: the right view from the pair boundary at or before its middle.
+  const uint8_t* left = in;
+  const uint8_t* right = in + (size_t(2 * half) & ~size_t(3));
+  const uint8_t* first = swapped ? right : left;
+  const uint8_t* second = swapped ? left : right;
+  const int done = DuboisYuy2RowWide(out, first, second, n);
+  DuboisYuy2Plain(out + done, first + 2 * size_t(done), second + 2 * size_t(done), n - done);
+  return true;
+}
+
 }  // namespace
 
 Image MakeCommentStrip(int width, int height, std::string_view comment, std::string_view face) {
@@ -211,7 +249,7 @@ int PresentMovieFrame(MovieFrameState& state, Presentation& presentation, Surfac
   // A method that reads the frame row by row converts each row as it composes it, while it is
   // still in the cache, instead of writing the whole frame Image first.
   if (ReadsFrameRows(view)) {
-    const FrameRowSource rows{&PendingRow, &pending};
+    const FrameRowSource rows{&PendingRow, &pending, &PendingDuboisPixels};
     return PresentFrameRows(presentation, target, view, picture, &state.frame, rows);
   }
   FillMovieFrame(state, pending);

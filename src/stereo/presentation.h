@@ -20,6 +20,10 @@ namespace tavora {
 struct FrameRowSource {
   const uint8_t* (*row)(const void* context, int i, uint8_t* scratch) = nullptr;
   const void* context = nullptr;
+  // Optional: row i's Dubois merge of the frame's two views (the right one first when swapped),
+  // n pixels written straight as window pixels, without the row above; false when the row has
+  // to be read through `row` instead.
+  bool (*dubois_pixels)(const void* context, int i, bool swapped, uint32_t* out, int n) = nullptr;
 };
 
 // What a renderer receives for one eye: a copy of the picture's header followed by one zero

@@ -63,11 +63,6 @@ inline void PutPixel(uint8_t* out, int32_t packed, const Yuy2Tables& t) {
 
 #if TAVORA_YUY2_AVX2
 
-// The five contributions as multiply, add and shift, each checked against its table.
-struct WideTerms {
-  LinearFit luma, blue_u, green_u, red_v, green_v;
-};
-
 std::optional<LinearFit> FitTerm(int thousandths, int zero) {
   int32_t table[256];
   for (int i = 0; i < 256; ++i) table[i] = Rounded(thousandths, i - zero);
@@ -77,17 +72,17 @@ std::optional<LinearFit> FitTerm(int thousandths, int zero) {
   return fit;
 }
 
-std::optional<WideTerms> MakeWideTerms() {
+std::optional<Yuy2LinearTerms> MakeWideTerms() {
   if (!__builtin_cpu_supports("avx2")) return std::nullopt;
   const auto luma = FitTerm(kLuma, 16), blue_u = FitTerm(kBlueU, 128),
              green_u = FitTerm(kGreenU, 128), red_v = FitTerm(kRedV, 128),
              green_v = FitTerm(kGreenV, 128);
   if (!luma || !blue_u || !green_u || !red_v || !green_v) return std::nullopt;
-  return WideTerms{*luma, *blue_u, *green_u, *red_v, *green_v};
+  return Yuy2LinearTerms{*luma, *blue_u, *green_u, *red_v, *green_v};
 }
 
-const std::optional<WideTerms>& Wide() {
-  static const std::optional<WideTerms> terms = MakeWideTerms();
+const std::optional<Yuy2LinearTerms>& Wide() {
+  static const std::optional<Yuy2LinearTerms> terms = MakeWideTerms();
   return terms;
 }
 
@@ -112,7 +107,7 @@ __attribute__((target("avx2"))) inline __m256i PickByte(int at) {
 
 // Sixteen pixels a step; returns the pixels done. Each step reads 32 bytes and writes 48.
 __attribute__((target("avx2"))) int Yuy2Wide(const uint8_t* in, int count, uint8_t* out,
-                                             const WideTerms& w) {
+                                             const Yuy2LinearTerms& w) {
   constexpr int kStep = 16;
   const __m256i pick_y0 = PickByte(0), pick_u = PickByte(1), pick_y1 = PickByte(2),
                 pick_v = PickByte(3);
@@ -166,6 +161,13 @@ void Yuy2RowToBgrPlain(const uint8_t* in, int count, uint8_t* out) {
     PutPixel(out + 3, t.y[in[2]] + chroma, t);
   }
   if (x < count) PutPixel(out, t.y[in[0]] + t.u[in[1]] + t.v[in[3]], t);
+}
+
+const Yuy2LinearTerms* Yuy2WideTerms() {
+#if TAVORA_YUY2_AVX2
+  if (const auto& wide = Wide()) return &*wide;
+#endif
+  return nullptr;
 }
 
 void Yuy2RowToBgr(const uint8_t* in, int count, uint8_t* out) {

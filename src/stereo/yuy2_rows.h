@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "stereo/exact_linear.h"
+
 namespace tavora {
 
 // Converts count pixels starting at a pair boundary. The last pair may be half used; its bytes are
@@ -13,5 +15,13 @@ void Yuy2RowToBgr(const uint8_t* in, int count, uint8_t* out);
 
 // The same through the lookup tables alone: the reference the wide path is held to.
 void Yuy2RowToBgrPlain(const uint8_t* in, int count, uint8_t* out);
+
+// The five contributions (luma, blue from U, green from U, red from V, green from V) as multiply,
+// add and shift on the byte, each proven equal to its table; null when the processor lacks the
+// wide registers or a fit is refused.
+struct Yuy2LinearTerms {
+  LinearFit luma, blue_u, green_u, red_v, green_v;
+};
+const Yuy2LinearTerms* Yuy2WideTerms();
 
 }  // namespace tavora
