@@ -23,6 +23,17 @@ inline std::ostream& operator<<(std::ostream& out, CommandId id) {
 
 namespace tavora::test {
 
+// Bytes covering the whole range, the same for the same seed.
+inline std::vector<uint8_t> Noise(size_t size, uint32_t seed) {
+  std::vector<uint8_t> bytes(size);
+  uint32_t s = seed * 2654435761u + 1;
+  for (uint8_t& b : bytes) {
+    s = s * 1664525u + 1013904223u;
+    b = uint8_t(s >> 24);
+  }
+  return bytes;
+}
+
 // A 24-bit Image whose pixel at (x, y), y counted from the top, is colour(x, y) as 0xRRGGBB.
 Image MakeImage(int width, int height, const std::function<uint32_t(int, int)>& colour);
 // The pixel at (x, y) of a 24-bit Image, y counted from the top, as 0xRRGGBB.

@@ -6,7 +6,7 @@
 #include "stereo/yuy2_rows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
+#include "stereo/avx2_pixels.h"
 #define TAVORA_DUBOIS_AVX2 1
 #endif
 
@@ -124,13 +124,7 @@ constexpr int SignBits(const Channel& c) {
   return bits;
 }
 
-// Byte k of the 16-byte mask is m(k); outside 0-15, or -1, leaves a zero.
-template <typename F>
-__attribute__((target("avx2"))) inline __m256i Mask(F m) {
-  alignas(32) int8_t bytes[32];
-  for (int k = 0; k < 16; ++k) bytes[k] = bytes[k + 16] = int8_t(m(k));
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
-}
+using avx2::Mask;
 
 __attribute__((target("avx2"))) int Wide(uint8_t* out, const uint8_t* a, const uint8_t* b, int n,
                                          const DuboisTerms& t) {
@@ -141,12 +135,8 @@ __attribute__((target("avx2"))) int Wide(uint8_t* out, const uint8_t* a, const u
     pick_first[c] = Mask([c](int k) { return k < 8 && k % 2 == 0 ? 3 * (k / 2) + c : -1; });
     pick_second[c] = Mask([c](int k) { return k >= 8 && k % 2 == 0 ? 3 * (k / 2 - 4) + c : -1; });
   }
-  // Eight pixels' blue, green, red from (B0-7, G0-7) and (R0-7, R0-7): bytes 0-15 and 16-23.
-  const __m256i front_bg = Mask([](int k) { return k % 3 == 2 ? -1 : k / 3 + 8 * (k % 3); });
-  const __m256i front_r = Mask([](int k) { return k % 3 == 2 ? k / 3 : -1; });
-  const __m256i back_bg = Mask(
-      [](int k) { return k >= 8 || (k + 16) % 3 == 2 ? -1 : (k + 16) / 3 + 8 * ((k + 16) % 3); });
-  const __m256i back_r = Mask([](int k) { return k < 8 && (k + 16) % 3 == 2 ? (k + 16) / 3 : -1; });
+  // Eight pixels' blue, green, red from (B0-7, G0-7) and (R0-7, R0-7), lanes in pixel order.
+  const avx2::BgrPack pack = avx2::MakeBgrPack([](int pixel) { return pixel; });
   int x = 0;
   for (; x + kStep + 2 <= n; x += kStep, a += 3 * kStep, b += 3 * kStep, out += 3 * kStep) {
     Inputs in;
@@ -172,55 +162,9 @@ __attribute__((target("avx2"))) int Wide(uint8_t* out, const uint8_t* a, const u
     const __m256i red = Sum<SignBits(kRed)>(in, t.red);
     const __m256i bg =
         _mm256_packus_epi16(Sum<SignBits(kBlue)>(in, t.blue), Sum<SignBits(kGreen)>(in, t.green));
-    const __m256i rr = _mm256_packus_epi16(red, red);
-    const __m256i front =
-        _mm256_or_si256(_mm256_shuffle_epi8(bg, front_bg), _mm256_shuffle_epi8(rr, front_r));
-    const __m256i back =
-        _mm256_or_si256(_mm256_shuffle_epi8(bg, back_bg), _mm256_shuffle_epi8(rr, back_r));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(front));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(back));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), _mm256_extracti128_si256(front, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 40), _mm256_extracti128_si256(back, 1));
+    avx2::StoreBgr(out, bg, _mm256_packus_epi16(red, red), pack);
   }
   return x;
-}
-
-// One YUY2 contribution of eight bytes held in 32-bit lanes.
-__attribute__((target("avx2"))) inline __m256i Term(__m256i bytes, const LinearFit& f) {
-  const __m256i product = _mm256_madd_epi16(bytes, _mm256_set1_epi32(uint16_t(f.factor)));
-  return _mm256_srai_epi32(_mm256_add_epi32(product, _mm256_set1_epi32(f.offset)), f.shift);
-}
-
-// Byte `at` of each of four YUY2 pairs into 32-bit lanes.
-__attribute__((target("avx2"))) inline __m256i PickByte(int at) {
-  return Mask([at](int k) { return k % 4 == 0 ? k + at : -1; });
-}
-
-// Luma plus a chroma term (32-bit lanes, twice over to match), clamped to a byte.
-__attribute__((target("avx2"))) inline __m256i AddClamped(__m256i luma, __m256i term) {
-  const __m256i sum = _mm256_add_epi16(luma, _mm256_packs_epi32(term, term));
-  return _mm256_min_epi16(_mm256_max_epi16(sum, _mm256_setzero_si256()), _mm256_set1_epi16(255));
-}
-
-struct Yuy2Picks {
-  __m256i y0, u, y1, v;
-};
-
-// Red, green and blue of sixteen YUY2 pixels (32 bytes) as 16-bit lanes clamped to a byte, each
-// 128-bit half holding its pixels in the order 0, 2, 4, 6, 1, 3, 5, 7: the arithmetic of the
-// YUY2 rows, left in registers.
-__attribute__((target("avx2"))) inline void Yuy2Channels(const uint8_t* in, const Yuy2Picks& pick,
-                                                         const Yuy2LinearTerms& w, __m256i* rgb) {
-  const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-  const __m256i u = _mm256_shuffle_epi8(pairs, pick.u);
-  const __m256i v = _mm256_shuffle_epi8(pairs, pick.v);
-  const __m256i luma = _mm256_packs_epi32(Term(_mm256_shuffle_epi8(pairs, pick.y0), w.luma),
-                                          Term(_mm256_shuffle_epi8(pairs, pick.y1), w.luma));
-  const __m256i blue_term = Term(u, w.blue_u), red_term = Term(v, w.red_v);
-  const __m256i green_term = _mm256_add_epi32(Term(u, w.green_u), Term(v, w.green_v));
-  rgb[0] = AddClamped(luma, red_term);
-  rgb[1] = AddClamped(luma, green_term);
-  rgb[2] = AddClamped(luma, blue_term);
 }
 
 // Sixteen pixels a step from two YUY2 rows to 32-bit window pixels; returns the pixels done.
@@ -228,14 +172,14 @@ __attribute__((target("avx2"))) int Yuy2Wide(uint32_t* out, const uint8_t* a, co
                                              int n, const DuboisTerms& t,
                                              const Yuy2LinearTerms& w) {
   constexpr int kStep = 16;
-  const Yuy2Picks pick{PickByte(0), PickByte(1), PickByte(2), PickByte(3)};
+  const avx2::Yuy2Picks pick = avx2::MakeYuy2Picks();
   const __m256i opaque = _mm256_set1_epi16(255);  // the fourth byte of every window pixel
   const bool stream = reinterpret_cast<uintptr_t>(out) % sizeof(__m128i) == 0;
   int x = 0;
   for (; x + kStep <= n; x += kStep, a += 2 * kStep, b += 2 * kStep, out += kStep) {
     Inputs in;
-    Yuy2Channels(a, pick, w, &in.v[0]);
-    Yuy2Channels(b, pick, w, &in.v[3]);
+    avx2::Yuy2Channels(a, pick, w, &in.v[0]);
+    avx2::Yuy2Channels(b, pick, w, &in.v[3]);
 #pragma GCC unroll 3
     for (int p = 0; p < 3; ++p) {
       in.pair_low[p] = _mm256_unpacklo_epi16(in.v[2 * p], in.v[2 * p + 1]);

@@ -6,7 +6,7 @@
 #include "stereo/exact_linear.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
+#include "stereo/avx2_pixels.h"
 #define TAVORA_YUY2_AVX2 1
 #endif
 
@@ -86,64 +86,20 @@ const std::optional<Yuy2LinearTerms>& Wide() {
   return terms;
 }
 
-// One contribution of eight bytes held in 32-bit lanes.
-__attribute__((target("avx2"))) inline __m256i Term(__m256i bytes, const LinearFit& f) {
-  const __m256i product = _mm256_madd_epi16(bytes, _mm256_set1_epi32(uint16_t(f.factor)));
-  return _mm256_srai_epi32(_mm256_add_epi32(product, _mm256_set1_epi32(f.offset)), f.shift);
-}
-
-// Byte k of each 16-byte half of the mask is m(k); -1 leaves a zero.
-template <typename F>
-__attribute__((target("avx2"))) inline __m256i Mask(F m) {
-  alignas(32) int8_t bytes[32];
-  for (int k = 0; k < 16; ++k) bytes[k] = bytes[k + 16] = int8_t(m(k));
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
-}
-
-// Byte `at` of each of four pairs into 32-bit lanes.
-__attribute__((target("avx2"))) inline __m256i PickByte(int at) {
-  return Mask([at](int k) { return k % 4 == 0 ? k + at : -1; });
-}
-
 // Sixteen pixels a step; returns the pixels done. Each step reads 32 bytes and writes 48.
 __attribute__((target("avx2"))) int Yuy2Wide(const uint8_t* in, int count, uint8_t* out,
                                              const Yuy2LinearTerms& w) {
   constexpr int kStep = 16;
-  const __m256i pick_y0 = PickByte(0), pick_u = PickByte(1), pick_y1 = PickByte(2),
-                pick_v = PickByte(3);
-  // After packing, 16-bit lane l of a half holds pixel 2l (l < 4) or 2(l - 4) + 1; out of
-  // (B, G) and (R, R) bytes, byte k of the half's 24 output bytes is channel k % 3 of pixel k / 3.
-  const auto lane = [](int pixel) { return pixel % 2 == 0 ? pixel / 2 : 4 + pixel / 2; };
-  const auto from_bg = [lane](int k) { return k % 3 == 2 ? -1 : lane(k / 3) + 8 * (k % 3); };
-  const auto from_r = [lane](int k) { return k % 3 == 2 ? lane(k / 3) : -1; };
-  const __m256i front_bg = Mask(from_bg), front_r = Mask(from_r);
-  const __m256i back_bg = Mask([from_bg](int k) { return k < 8 ? from_bg(k + 16) : -1; });
-  const __m256i back_r = Mask([from_r](int k) { return k < 8 ? from_r(k + 16) : -1; });
+  const avx2::Yuy2Picks pick = avx2::MakeYuy2Picks();
+  // A half's 16-bit lanes hold pixels 0, 2, 4, 6, 1, 3, 5, 7.
+  const avx2::BgrPack pack =
+      avx2::MakeBgrPack([](int pixel) { return pixel % 2 == 0 ? pixel / 2 : 4 + pixel / 2; });
   int x = 0;
   for (; x + kStep <= count; x += kStep, in += 2 * kStep, out += 3 * kStep) {
-    const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-    const __m256i u = _mm256_shuffle_epi8(pairs, pick_u);
-    const __m256i v = _mm256_shuffle_epi8(pairs, pick_v);
-    // 16-bit lanes: luma of the pairs' first pixels, then of their second ones; the chroma
-    // terms twice to match.
-    const __m256i luma = _mm256_packs_epi32(Term(_mm256_shuffle_epi8(pairs, pick_y0), w.luma),
-                                            Term(_mm256_shuffle_epi8(pairs, pick_y1), w.luma));
-    const __m256i blue_term = Term(u, w.blue_u), red_term = Term(v, w.red_v);
-    const __m256i green_term = _mm256_add_epi32(Term(u, w.green_u), Term(v, w.green_v));
-    const __m256i blue = _mm256_add_epi16(luma, _mm256_packs_epi32(blue_term, blue_term));
-    const __m256i green = _mm256_add_epi16(luma, _mm256_packs_epi32(green_term, green_term));
-    const __m256i red = _mm256_add_epi16(luma, _mm256_packs_epi32(red_term, red_term));
-    // Saturating packs clamp each channel to a byte.
-    const __m256i bg = _mm256_packus_epi16(blue, green);
-    const __m256i rr = _mm256_packus_epi16(red, red);
-    const __m256i front =
-        _mm256_or_si256(_mm256_shuffle_epi8(bg, front_bg), _mm256_shuffle_epi8(rr, front_r));
-    const __m256i back =
-        _mm256_or_si256(_mm256_shuffle_epi8(bg, back_bg), _mm256_shuffle_epi8(rr, back_r));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(front));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(back));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), _mm256_extracti128_si256(front, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 40), _mm256_extracti128_si256(back, 1));
+    __m256i rgb[3];
+    avx2::Yuy2Channels(in, pick, w, rgb);
+    avx2::StoreBgr(out, _mm256_packus_epi16(rgb[2], rgb[1]), _mm256_packus_epi16(rgb[0], rgb[0]),
+                   pack);
   }
   return x;
 }

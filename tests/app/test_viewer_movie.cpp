@@ -37,7 +37,7 @@ TEST(Viewer, AMoviePlaysPausesOnAClickAndItsPausedFrameIsWhatRenderDraws) {
   if (!fx::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is needed to make the movie";
   fx::TempFolder folder;
   const std::string movie = folder.File("walk.mp4");
-  ASSERT_TRUE(fx::MakeSideBySideMp4(movie, fx::MovieSpec{}));
+  ASSERT_TRUE(fx::MakeSideBySideMp4(movie, fx::MovieRecipe{}));
 
   std::unique_ptr<Viewer> viewer = CreateViewer(StartupPlan{}, folder.File("config"));
   viewer->prefs.movie_repeat = 1;  // the movie must still play when the test looks at it

@@ -39,13 +39,14 @@ std::string Fraction(int num, int den) {
   return std::to_string(num) + "/" + std::to_string(den);
 }
 
-bool SpecIsUsable(const MovieSpec& spec, std::string* log) {
-  const bool usable = spec.eye_width >= kCounterCells * kSmallestCell && spec.eye_width % 2 == 0 &&
-                      spec.eye_height > CellSize(spec.eye_width) && spec.eye_height % 2 == 0 &&
-                      spec.frames >= 1 && spec.frames <= kLargestCounter + 1 && spec.fps_num > 0 &&
-                      spec.fps_den > 0;
+bool RecipeIsUsable(const MovieRecipe& recipe, std::string* log) {
+  const bool usable = recipe.eye_width >= kCounterCells * kSmallestCell &&
+                      recipe.eye_width % 2 == 0 && recipe.eye_height > CellSize(recipe.eye_width) &&
+                      recipe.eye_height % 2 == 0 && recipe.frames >= 1 &&
+                      recipe.frames <= kLargestCounter + 1 && recipe.fps_num > 0 &&
+                      recipe.fps_den > 0;
   if (!usable) {
-    Append(log, "movie spec refused: eye views must have even sizes, be at least " +
+    Append(log, "movie recipe refused: eye views must have even sizes, be at least " +
                     std::to_string(kCounterCells * kSmallestCell) +
                     " wide and taller than a counter cell; 1 to " +
                     std::to_string(kLargestCounter + 1) + " frames; a positive frame rate\n");
@@ -54,20 +55,28 @@ bool SpecIsUsable(const MovieSpec& spec, std::string* log) {
 }
 
 // ffmpeg reading side-by-side frames from its standard input, plus the tone as a second input.
-std::vector<std::string> FfmpegInputs(const MovieSpec& spec) {
+std::vector<std::string> FfmpegInputs(const MovieRecipe& recipe) {
   std::vector<std::string> args = {
-      "ffmpeg",       "-nostdin",
-      "-hide_banner", "-loglevel",
-      "error",        "-y",
-      "-f",           "rawvideo",
-      "-pix_fmt",     "bgr24",
-      "-s",           std::to_string(2 * spec.eye_width) + "x" + std::to_string(spec.eye_height),
-      "-framerate",   Fraction(spec.fps_num, spec.fps_den),
-      "-i",           "-"};
-  if (spec.sound) {
+      "ffmpeg",
+      "-nostdin",
+      "-hide_banner",
+      "-loglevel",
+      "error",
+      "-y",
+      "-f",
+      "rawvideo",
+      "-pix_fmt",
+      "bgr24",
+      "-s",
+      std::to_string(2 * recipe.eye_width) + "x" + std::to_string(recipe.eye_height),
+      "-framerate",
+      Fraction(recipe.fps_num, recipe.fps_den),
+      "-i",
+      "-"};
+  if (recipe.sound) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.6f",
-                  static_cast<double>(spec.frames) * spec.fps_den / spec.fps_num);
+                  static_cast<double>(recipe.frames) * recipe.fps_den / recipe.fps_num);
     args.insert(args.end(), {"-f", "lavfi", "-i",
                              "sine=frequency=" + std::to_string(kToneHz) + ":sample_rate=" +
                                  std::to_string(kToneRate) + ":duration=" + seconds});
@@ -76,15 +85,17 @@ std::vector<std::string> FfmpegInputs(const MovieSpec& spec) {
 }
 
 // Splits the side-by-side input into the outputs [left] and [right].
-std::vector<std::string> SplitEyes(const MovieSpec& spec) {
-  const std::string size = std::to_string(spec.eye_width) + ":" + std::to_string(spec.eye_height);
+std::vector<std::string> SplitEyes(const MovieRecipe& recipe) {
+  const std::string size =
+      std::to_string(recipe.eye_width) + ":" + std::to_string(recipe.eye_height);
   return {"-filter_complex", "[0:v]split[a][b];[a]crop=" + size + ":0:0[left];[b]crop=" + size +
-                                 ":" + std::to_string(spec.eye_width) + ":0[right]"};
+                                 ":" + std::to_string(recipe.eye_width) + ":0[right]"};
 }
 
-std::vector<std::string> H264(const MovieSpec& spec) {
+std::vector<std::string> H264(const MovieRecipe& recipe) {
   // A key frame about every second, so seeking tests land near their target.
-  const int gop = std::max(1, static_cast<int>(std::lround(double(spec.fps_num) / spec.fps_den)));
+  const int gop =
+      std::max(1, static_cast<int>(std::lround(double(recipe.fps_num) / recipe.fps_den)));
   return {"-c:v", "libx264", "-preset",           "ultrafast", "-crf",
           "18",   "-g",      std::to_string(gop), "-pix_fmt",  "yuv420p"};
 }
@@ -97,16 +108,16 @@ void Add(std::vector<std::string>* args, const std::vector<std::string>& more) {
   args->insert(args->end(), more.begin(), more.end());
 }
 
-// Runs ffmpeg with every frame of the spec painted side by side on its standard input.
-bool RunEncoder(const std::vector<std::string>& args, const MovieSpec& spec, std::string* log) {
-  const int width = 2 * spec.eye_width;
+// Runs ffmpeg with every frame the recipe asks for painted side by side on its standard input.
+bool RunEncoder(const std::vector<std::string>& args, const MovieRecipe& recipe, std::string* log) {
+  const int width = 2 * recipe.eye_width;
   const ptrdiff_t stride = static_cast<ptrdiff_t>(width) * kBytesPerPixel;
-  std::vector<uint8_t> frame(static_cast<size_t>(stride) * spec.eye_height);
+  std::vector<uint8_t> frame(static_cast<size_t>(stride) * recipe.eye_height);
   const InputFeed feed = [&](const auto& write_all) {
-    for (int n = 0; n < spec.frames; ++n) {
-      PaintView(frame.data(), stride, spec.eye_width, spec.eye_height, n, Eye::kLeft);
-      PaintView(frame.data() + spec.eye_width * kBytesPerPixel, stride, spec.eye_width,
-                spec.eye_height, n, Eye::kRight);
+    for (int n = 0; n < recipe.frames; ++n) {
+      PaintView(frame.data(), stride, recipe.eye_width, recipe.eye_height, n, Eye::kLeft);
+      PaintView(frame.data() + recipe.eye_width * kBytesPerPixel, stride, recipe.eye_width,
+                recipe.eye_height, n, Eye::kRight);
       if (!write_all(frame.data(), frame.size())) return false;
     }
     return true;
@@ -210,48 +221,48 @@ MeanColour MeanBelowCounter(const uint8_t* view, ptrdiff_t stride, int width, in
           static_cast<int>(sum[2] / count)};
 }
 
-bool MakeSideBySideMp4(const std::string& path, const MovieSpec& spec, std::string* log) {
-  if (!SpecIsUsable(spec, log)) return false;
-  std::vector<std::string> args = FfmpegInputs(spec);
+bool MakeSideBySideMp4(const std::string& path, const MovieRecipe& recipe, std::string* log) {
+  if (!RecipeIsUsable(recipe, log)) return false;
+  std::vector<std::string> args = FfmpegInputs(recipe);
   Add(&args, {"-map", "0:v"});
-  Add(&args, H264(spec));
-  if (spec.sound) Add(&args, Aac());
+  Add(&args, H264(recipe));
+  if (recipe.sound) Add(&args, Aac());
   Add(&args, {"-movflags", "+faststart", "-f", "mp4", path});
-  return RunEncoder(args, spec, log);
+  return RunEncoder(args, recipe, log);
 }
 
-bool MakeTwoStreamAvi(const std::string& path, const MovieSpec& spec, std::string* log) {
-  if (!SpecIsUsable(spec, log)) return false;
-  std::vector<std::string> args = FfmpegInputs(spec);
-  Add(&args, SplitEyes(spec));
+bool MakeTwoStreamAvi(const std::string& path, const MovieRecipe& recipe, std::string* log) {
+  if (!RecipeIsUsable(recipe, log)) return false;
+  std::vector<std::string> args = FfmpegInputs(recipe);
+  Add(&args, SplitEyes(recipe));
   Add(&args,
       {"-map", "[left]", "-map", "[right]", "-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj420p"});
-  if (spec.sound) {
+  if (recipe.sound) {
     Add(&args, {"-map", "1:a", "-c:a", "pcm_s16le", "-avoid_negative_ts", "disabled"});
   }
   Add(&args, {"-f", "avi", path});
-  return RunEncoder(args, spec, log);
+  return RunEncoder(args, recipe, log);
 }
 
-bool MakeLeftRightPair(const std::string& left, const std::string& right, const MovieSpec& spec,
+bool MakeLeftRightPair(const std::string& left, const std::string& right, const MovieRecipe& recipe,
                        std::string* log) {
-  if (!SpecIsUsable(spec, log)) return false;
-  std::vector<std::string> args = FfmpegInputs(spec);
-  Add(&args, SplitEyes(spec));
+  if (!RecipeIsUsable(recipe, log)) return false;
+  std::vector<std::string> args = FfmpegInputs(recipe);
+  Add(&args, SplitEyes(recipe));
   for (const auto& [label, path] : {std::pair{"[left]", left}, std::pair{"[right]", right}}) {
     Add(&args, {"-map", label});
-    Add(&args, H264(spec));
-    if (spec.sound) Add(&args, Aac());
+    Add(&args, H264(recipe));
+    if (recipe.sound) Add(&args, Aac());
     Add(&args, {"-movflags", "+faststart", "-f", "mp4", path});
   }
-  return RunEncoder(args, spec, log);
+  return RunEncoder(args, recipe, log);
 }
 
-bool MakeAviWithMakerNote(const std::string& path, const MovieSpec& spec, int x_num, int x_den,
+bool MakeAviWithMakerNote(const std::string& path, const MovieRecipe& recipe, int x_num, int x_den,
                           int y_num, int y_den, std::string* log) {
   constexpr uint16_t kHorizontalParallax = 0xB211;
   constexpr uint16_t kVerticalParallax = 0xB212;
-  if (!MakeTwoStreamAvi(path, spec, log)) return false;
+  if (!MakeTwoStreamAvi(path, recipe, log)) return false;
   // An empty note first, as cameras write one ahead of the note that counts.
   std::vector<uint8_t> notes = MakerNoteDirectory({}, {});
   const std::vector<uint8_t> note = MakerNoteDirectory({kHorizontalParallax, kVerticalParallax},
@@ -265,15 +276,16 @@ bool MakeAviWithMakerNote(const std::string& path, const MovieSpec& spec, int x_
   return true;
 }
 
-bool MakeMovieWithoutFrameRate(const std::string& path, const MovieSpec& spec, std::string* log) {
-  if (!SpecIsUsable(spec, log)) return false;
-  std::vector<std::string> args = FfmpegInputs(spec);
+bool MakeMovieWithoutFrameRate(const std::string& path, const MovieRecipe& recipe,
+                               std::string* log) {
+  if (!RecipeIsUsable(recipe, log)) return false;
+  std::vector<std::string> args = FfmpegInputs(recipe);
   Add(&args, {"-map", "0:v"});
-  Add(&args, H264(spec));
+  Add(&args, H264(recipe));
   // PCM has no encoder delay that would shift the first frame off zero.
-  if (spec.sound) Add(&args, {"-map", "1:a", "-c:a", "pcm_s16le"});
+  if (recipe.sound) Add(&args, {"-map", "1:a", "-c:a", "pcm_s16le"});
   Add(&args, {"-f", "matroska", path});
-  if (!RunEncoder(args, spec, log)) return false;
+  if (!RunEncoder(args, recipe, log)) return false;
   std::string error;
   if (RemoveMatroskaDefaultDurations(path, &error) < 0) {
     Append(log, error + "\n");

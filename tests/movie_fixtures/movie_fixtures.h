@@ -22,7 +22,7 @@ enum class Eye { kLeft, kRight };
 
 // Eye views need even sizes (4:2:0 video), at least kCounterCells * kSmallestCell wide and taller
 // than one counter cell; 1 to kLargestCounter + 1 frames.
-struct MovieSpec {
+struct MovieRecipe {
   int eye_width = 320;
   int eye_height = 240;
   int frames = 50;
@@ -31,15 +31,17 @@ struct MovieSpec {
 };
 
 // Each maker writes its file(s) and returns true; false with ffmpeg's complaint (or the reason the
-// spec was refused) appended to *log.
+// recipe was refused) appended to *log.
 
 // H.264 MP4, both eyes side by side in one frame (2 * eye_width wide); sound as AAC.
-bool MakeSideBySideMp4(const std::string& path, const MovieSpec& spec, std::string* log = nullptr);
+bool MakeSideBySideMp4(const std::string& path, const MovieRecipe& recipe,
+                       std::string* log = nullptr);
 // A stereo camera's AVI: two MJPEG video streams, the first the left eye, the second the right;
 // sound as 16-bit PCM.
-bool MakeTwoStreamAvi(const std::string& path, const MovieSpec& spec, std::string* log = nullptr);
+bool MakeTwoStreamAvi(const std::string& path, const MovieRecipe& recipe,
+                      std::string* log = nullptr);
 // Two H.264 MP4 files, one eye each; with sound both carry the tone.
-bool MakeLeftRightPair(const std::string& left, const std::string& right, const MovieSpec& spec,
+bool MakeLeftRightPair(const std::string& left, const std::string& right, const MovieRecipe& recipe,
                        std::string* log = nullptr);
 // A two-stream AVI as MakeTwoStreamAvi whose header padding holds a camera maker note with the
 // parallax fractions x_num / x_den (tag 0xB211) and y_num / y_den (tag 0xB212). Layout, all
@@ -48,12 +50,12 @@ bool MakeLeftRightPair(const std::string& left, const std::string& right, const 
 // offset counted from m), each value a pair of signed 32-bit numerator and denominator. The note
 // lies within the file's first kMakerNoteWindow bytes.
 inline constexpr int64_t kMakerNoteWindow = 32000;
-bool MakeAviWithMakerNote(const std::string& path, const MovieSpec& spec, int x_num, int x_den,
+bool MakeAviWithMakerNote(const std::string& path, const MovieRecipe& recipe, int x_num, int x_den,
                           int y_num, int y_den, std::string* log = nullptr);
 // Side by side as MakeSideBySideMp4, but in Matroska without a default duration: the demuxer, and
-// so the decoder, are told no frame rate (framerate 0/1). Frames are still spec's rate apart;
+// so the decoder, are told no frame rate (framerate 0/1). Frames are still the recipe's rate apart;
 // sound as 16-bit PCM.
-bool MakeMovieWithoutFrameRate(const std::string& path, const MovieSpec& spec,
+bool MakeMovieWithoutFrameRate(const std::string& path, const MovieRecipe& recipe,
                                std::string* log = nullptr);
 
 // Paints one eye's view of frame `counter` into BGR pixels, rows top-down `stride` bytes apart.

@@ -14,12 +14,12 @@ namespace {
 
 constexpr int kBytesPerPixel = 3;
 
-MovieSpec SmallSpec() {
-  MovieSpec spec;
-  spec.eye_width = kCounterCells * kSmallestCell;
-  spec.eye_height = 96;
-  spec.frames = 30;
-  return spec;
+MovieRecipe SmallRecipe() {
+  MovieRecipe recipe;
+  recipe.eye_width = kCounterCells * kSmallestCell;
+  recipe.eye_height = 96;
+  recipe.frames = 30;
+  return recipe;
 }
 
 bool HaveGstLaunch() {
@@ -37,7 +37,7 @@ struct View {
 
 struct MovieCase {
   const char* name;
-  std::function<bool(const TempFolder&, const MovieSpec&, std::string*)> make;
+  std::function<bool(const TempFolder&, const MovieRecipe&, std::string*)> make;
   std::vector<View> views;
   bool sound;
 };
@@ -64,26 +64,27 @@ class EveryMovie : public testing::TestWithParam<MovieCase> {};
 TEST_P(EveryMovie, CarriesItsFrameCounterAndEyeColourInEachView) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   const MovieCase& movie = GetParam();
-  MovieSpec spec = SmallSpec();
-  spec.sound = movie.sound;
+  MovieRecipe recipe = SmallRecipe();
+  recipe.sound = movie.sound;
   TempFolder folder;
   std::string log;
-  ASSERT_TRUE(movie.make(folder, spec, &log)) << log;
+  ASSERT_TRUE(movie.make(folder, recipe, &log)) << log;
 
   for (const View& view : movie.views) {
     SCOPED_TRACE(view.file + " stream " + std::to_string(view.stream));
-    const int width = view.side_by_side ? 2 * spec.eye_width : spec.eye_width;
+    const int width = view.side_by_side ? 2 * recipe.eye_width : recipe.eye_width;
     std::vector<std::vector<uint8_t>> frames;
     ASSERT_TRUE(
-        DecodeFrames(folder.File(view.file), view.stream, width, spec.eye_height, &frames, &log))
+        DecodeFrames(folder.File(view.file), view.stream, width, recipe.eye_height, &frames, &log))
         << log;
-    ASSERT_EQ(static_cast<int>(frames.size()), spec.frames);
-    const int x = view.side_by_side && view.eye == Eye::kRight ? spec.eye_width : 0;
-    for (int n = 0; n < spec.frames; ++n) {
+    ASSERT_EQ(static_cast<int>(frames.size()), recipe.frames);
+    const int x = view.side_by_side && view.eye == Eye::kRight ? recipe.eye_width : 0;
+    for (int n = 0; n < recipe.frames; ++n) {
       const uint8_t* pixels = frames[n].data() + x * kBytesPerPixel;
       const ptrdiff_t stride = width * kBytesPerPixel;
-      ASSERT_EQ(ReadFrameCounter(pixels, stride, spec.eye_width, spec.eye_height), n);
-      const MeanColour colour = MeanBelowCounter(pixels, stride, spec.eye_width, spec.eye_height);
+      ASSERT_EQ(ReadFrameCounter(pixels, stride, recipe.eye_width, recipe.eye_height), n);
+      const MeanColour colour =
+          MeanBelowCounter(pixels, stride, recipe.eye_width, recipe.eye_height);
       if (view.eye == Eye::kLeft) {
         ASSERT_GT(colour.r, colour.b + 100) << "frame " << n;
       } else {
@@ -98,34 +99,34 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, EveryMovie,
     testing::Values(
         MovieCase{"SideBySideMp4",
-                  [](const TempFolder& folder, const MovieSpec& spec, std::string* log) {
-                    return MakeSideBySideMp4(folder.File("movie.mp4"), spec, log);
+                  [](const TempFolder& folder, const MovieRecipe& recipe, std::string* log) {
+                    return MakeSideBySideMp4(folder.File("movie.mp4"), recipe, log);
                   },
                   {{"movie.mp4", 0, true, Eye::kLeft}, {"movie.mp4", 0, true, Eye::kRight}},
                   true},
         MovieCase{"TwoStreamAvi",
-                  [](const TempFolder& folder, const MovieSpec& spec, std::string* log) {
-                    return MakeTwoStreamAvi(folder.File("movie.avi"), spec, log);
+                  [](const TempFolder& folder, const MovieRecipe& recipe, std::string* log) {
+                    return MakeTwoStreamAvi(folder.File("movie.avi"), recipe, log);
                   },
                   {{"movie.avi", 0, false, Eye::kLeft}, {"movie.avi", 1, false, Eye::kRight}},
                   true},
         MovieCase{"LeftRightPair",
-                  [](const TempFolder& folder, const MovieSpec& spec, std::string* log) {
+                  [](const TempFolder& folder, const MovieRecipe& recipe, std::string* log) {
                     return MakeLeftRightPair(folder.File("left.mp4"), folder.File("right.mp4"),
-                                             spec, log);
+                                             recipe, log);
                   },
                   {{"left.mp4", 0, false, Eye::kLeft}, {"right.mp4", 0, false, Eye::kRight}},
                   false},
         MovieCase{"AviWithMakerNote",
-                  [](const TempFolder& folder, const MovieSpec& spec, std::string* log) {
-                    return MakeAviWithMakerNote(folder.File("note.avi"), spec, 1234, 640, -567, 480,
-                                                log);
+                  [](const TempFolder& folder, const MovieRecipe& recipe, std::string* log) {
+                    return MakeAviWithMakerNote(folder.File("note.avi"), recipe, 1234, 640, -567,
+                                                480, log);
                   },
                   {{"note.avi", 0, false, Eye::kLeft}, {"note.avi", 1, false, Eye::kRight}},
                   false},
         MovieCase{"WithoutFrameRate",
-                  [](const TempFolder& folder, const MovieSpec& spec, std::string* log) {
-                    return MakeMovieWithoutFrameRate(folder.File("movie.mkv"), spec, log);
+                  [](const TempFolder& folder, const MovieRecipe& recipe, std::string* log) {
+                    return MakeMovieWithoutFrameRate(folder.File("movie.mkv"), recipe, log);
                   },
                   {{"movie.mkv", 0, true, Eye::kLeft}, {"movie.mkv", 0, true, Eye::kRight}},
                   false}),
@@ -146,7 +147,7 @@ TEST(MakerNote, LiesInTheHeaderWhereAStereoCameraPutsIt) {
   TempFolder folder;
   const std::string path = folder.File("note.avi");
   std::string log;
-  ASSERT_TRUE(MakeAviWithMakerNote(path, SmallSpec(), 1234, 640, -567, 480, &log)) << log;
+  ASSERT_TRUE(MakeAviWithMakerNote(path, SmallRecipe(), 1234, 640, -567, 480, &log)) << log;
 
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> head(kMakerNoteWindow);
@@ -202,7 +203,7 @@ TEST(MakerNote, LiesInTheHeaderWhereAStereoCameraPutsIt) {
 
 struct RateCase {
   const char* name;
-  bool (*make)(const std::string&, const MovieSpec&, std::string*);
+  bool (*make)(const std::string&, const MovieRecipe&, std::string*);
   const char* decoded_rate;
 };
 
@@ -229,7 +230,7 @@ TEST_P(DecodedFrameRate, IsWhatTheContainerStates) {
   TempFolder folder;
   const std::string path = folder.File("movie");
   std::string log, caps;
-  ASSERT_TRUE(GetParam().make(path, SmallSpec(), &log)) << log;
+  ASSERT_TRUE(GetParam().make(path, SmallRecipe(), &log)) << log;
   ASSERT_TRUE(RunProgram({"gst-launch-1.0", "-v", "filesrc", "location=" + path, "!", "decodebin",
                           "!", "video/x-raw", "!", "fakesink", "name=sink"},
                          {}, &caps, &log))
@@ -270,15 +271,15 @@ TEST(FrameCounter, IsUnreadableWhereNoCounterIs) {
   EXPECT_EQ(MeanBelowCounter(view.data(), stride, width, kSmallestCell).r, -1);
 }
 
-TEST(MovieSpecs, ThatCannotCarryACounterAreRefusedBeforeEncoding) {
-  MovieSpec narrow = SmallSpec(), odd = SmallSpec(), long_movie = SmallSpec();
+TEST(MovieRecipes, ThatCannotCarryACounterAreRefusedBeforeEncoding) {
+  MovieRecipe narrow = SmallRecipe(), odd = SmallRecipe(), long_movie = SmallRecipe();
   narrow.eye_width = kCounterCells * kSmallestCell - 2;
   odd.eye_height = 95;
   long_movie.frames = kLargestCounter + 2;
   TempFolder folder;
-  for (const MovieSpec& spec : {narrow, odd, long_movie}) {
+  for (const MovieRecipe& recipe : {narrow, odd, long_movie}) {
     std::string log;
-    EXPECT_FALSE(MakeSideBySideMp4(folder.File("movie.mp4"), spec, &log));
+    EXPECT_FALSE(MakeSideBySideMp4(folder.File("movie.mp4"), recipe, &log));
     EXPECT_NE(log.find("refused"), std::string::npos);
   }
   EXPECT_FALSE(std::filesystem::exists(folder.File("movie.mp4")));
@@ -289,7 +290,7 @@ TEST(MovieMaker, ReportsFfmpegFailingMidway) {
   TempFolder folder;
   std::string log;
   // ffmpeg stops reading the frames when it cannot open its output; that must not end the test.
-  EXPECT_FALSE(MakeSideBySideMp4(folder.File("missing/movie.mp4"), SmallSpec(), &log));
+  EXPECT_FALSE(MakeSideBySideMp4(folder.File("missing/movie.mp4"), SmallRecipe(), &log));
   EXPECT_NE(log.find("missing/movie.mp4"), std::string::npos) << log;
 }
 

@@ -107,10 +107,10 @@ class MoviePlayerTest : public testing::Test {
     return ReadEye(player->CurrentFrameImage(), eye);
   }
 
-  std::string Make(const char* name, const fx::MovieSpec& spec) {
+  std::string Make(const char* name, const fx::MovieRecipe& recipe) {
     const std::string path = folder.File(name);
     std::string log;
-    EXPECT_TRUE(fx::MakeSideBySideMp4(path, spec, &log)) << log;
+    EXPECT_TRUE(fx::MakeSideBySideMp4(path, recipe, &log)) << log;
     return path;
   }
 
@@ -132,9 +132,9 @@ class MoviePlayerTest : public testing::Test {
 };
 
 TEST_F(MoviePlayerTest, ASideBySideMovieWithSoundReachesTheScreenEachEyeInItsHalf) {
-  fx::MovieSpec spec;
-  spec.sound = true;
-  ASSERT_TRUE(player->Open(Make("sbs.mp4", spec), ""));
+  fx::MovieRecipe recipe;
+  recipe.sound = true;
+  ASSERT_TRUE(player->Open(Make("sbs.mp4", recipe), ""));
   EXPECT_EQ(view.movie_shown, 1);
   EXPECT_EQ(picture.source, SourceKind::kMovie);
   EXPECT_EQ(player->session().state(), PlayState::kRunning);
@@ -173,9 +173,9 @@ TEST_F(MoviePlayerTest, FrameStepsLandOnTheNeighbouringFramesAndSeeksOnTheirFram
 }
 
 TEST_F(MoviePlayerTest, RateReachesThePipelineAndMutingTwiceGivesFullVolumeBack) {
-  fx::MovieSpec spec;
-  spec.sound = true;
-  ASSERT_TRUE(player->Open(Make("rate.mp4", spec), ""));
+  fx::MovieRecipe recipe;
+  recipe.sound = true;
+  ASSERT_TRUE(player->Open(Make("rate.mp4", recipe), ""));
   player->Control(Nth(CommandId::kMovieRateFirst, 1));  // Ctrl+2: rate 2.0
   player->pipeline()->WaitSettled(5000);
   GstQuery* query = gst_query_new_segment(GST_FORMAT_TIME);
@@ -204,9 +204,9 @@ TEST_F(MoviePlayerTest, EndOfStreamStopsRepeatsOrMovesTheSlideShowOn) {
       {true, false, PlayState::kRunning, false},
       {true, true, PlayState::kStopped, true},
   };
-  fx::MovieSpec spec;
-  spec.frames = 8;
-  const std::string movie = Make("short.mp4", spec);
+  fx::MovieRecipe recipe;
+  recipe.frames = 8;
+  const std::string movie = Make("short.mp4", recipe);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "repeat " << c.repeat << ", slide show " << c.slide_show);
     repeat = c.repeat;
@@ -241,16 +241,16 @@ TEST_F(MoviePlayerTest, ClosingLeavesTheLastFrameBehind) {
 TEST_F(MoviePlayerTest, TwoStreamAvisAndLeftRightPairsAreJoinedSideBySide) {
   const std::string avi = folder.File("two.avi");
   const std::string left = folder.File("left.mp4"), right = folder.File("right.mp4");
-  fx::MovieSpec spec;
-  spec.sound = true;
-  ASSERT_TRUE(fx::MakeTwoStreamAvi(avi, spec));
-  ASSERT_TRUE(fx::MakeLeftRightPair(left, right, spec));
+  fx::MovieRecipe recipe;
+  recipe.sound = true;
+  ASSERT_TRUE(fx::MakeTwoStreamAvi(avi, recipe));
+  ASSERT_TRUE(fx::MakeLeftRightPair(left, right, recipe));
   for (const auto& [l, r] : {std::pair{avi, std::string()}, std::pair{left, right}}) {
     SCOPED_TRACE(l);
     ASSERT_TRUE(player->Open(l, r)) << (shell.titles.empty() ? "" : shell.titles.back());
     PauseAt(2);
     const Image frame = player->CurrentFrameImage();
-    EXPECT_EQ(ImageWidth(frame), 2 * spec.eye_width);
+    EXPECT_EQ(ImageWidth(frame), 2 * recipe.eye_width);
     const EyeView le = ReadEye(frame, 0), re = ReadEye(frame, 1);
     EXPECT_GE(le.counter, 2);
     EXPECT_EQ(le.counter, re.counter) << "the eyes are paired by time";
@@ -299,7 +299,7 @@ TEST_F(MoviePlayerTest, ABrokenMovieEndsLikeAFinishedOne) {
 
 TEST_F(MoviePlayerTest, EyesOfDifferentSizesCannotBeJoined) {
   const std::string left = folder.File("l.mp4"), right = folder.File("r.mp4");
-  fx::MovieSpec wide, narrow;
+  fx::MovieRecipe wide, narrow;
   narrow.eye_width = 256;
   ASSERT_TRUE(fx::MakeLeftRightPair(left, folder.File("unused.mp4"), wide));
   ASSERT_TRUE(fx::MakeLeftRightPair(folder.File("unused2.mp4"), right, narrow));

@@ -11,27 +11,18 @@
 #include "stereo/presentation.h"
 #include "stereo/stereo_method.h"
 #include "stereo/yuy2_rows.h"
+#include "test_support.h"
 
 namespace tavora {
 namespace {
 
 const int kDubois = CodeOf(StereoMethod::kDubois);
 
-std::vector<uint8_t> Noise(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  uint32_t s = seed * 2654435761u + 1;
-  for (uint8_t& b : bytes) {
-    s = s * 1664525u + 1013904223u;
-    b = uint8_t(s >> 24);
-  }
-  return bytes;
-}
-
 // Every pixel the wide path takes equals the tables' YUY2, Dubois and spread one after the other;
 // nothing past them is written.
 TEST(DuboisYuy2, WideRowMatchesTheStepsItFuses) {
   constexpr int kPixels = 4096;
-  std::vector<uint8_t> a = Noise(2 * kPixels, 1), b = Noise(2 * kPixels, 2);
+  std::vector<uint8_t> a = test::Noise(2 * kPixels, 1), b = test::Noise(2 * kPixels, 2);
   // Extreme luma with extreme chroma, where the clamps act.
   for (int k = 0; k < 64; ++k) {
     a[4 * k] = b[4 * k + 2] = (k & 1) ? 255 : 0;
@@ -70,7 +61,8 @@ TEST(DuboisYuy2, PlayerRowsMatchTheWholeFrame) {
   constexpr int kHeight = 37;
   for (const FrameCase& c : kFrameCases) {
     const int stride = 2 * c.frame_width + 6;
-    const std::vector<uint8_t> bytes = Noise(size_t(stride) * kHeight, uint32_t(c.frame_width));
+    const std::vector<uint8_t> bytes =
+        test::Noise(size_t(stride) * kHeight, uint32_t(c.frame_width));
     const GrabbedFrame grabbed{bytes.data(), bytes.size(),      c.frame_width, kHeight,
                                stride,       GrabFormat::kYuy2, true};
     Surface surfaces[2];

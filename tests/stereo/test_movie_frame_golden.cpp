@@ -9,6 +9,7 @@
 #include "stereo/movie_frame.h"
 #include "stereo/presentation.h"
 #include "stereo/stereo_method.h"
+#include "test_support.h"
 
 namespace tavora {
 namespace {
@@ -16,17 +17,6 @@ namespace {
 constexpr int kFrameWidth = 640;  // both views: 320 pixels each
 constexpr int kFrameHeight = 120;
 constexpr int kMethodCount = 28;
-
-// Bytes covering the whole range, different for each frame of a run.
-std::vector<uint8_t> Noise(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  uint32_t s = seed * 2654435761u + 1;
-  for (uint8_t& b : bytes) {
-    s = s * 1664525u + 1013904223u;
-    b = uint8_t(s >> 24);
-  }
-  return bytes;
-}
 
 struct Options {
   int window_w, window_h;
@@ -88,7 +78,7 @@ uint64_t MethodFingerprint(int method, Path path = Path::kPlayer) {
       const int stride = (format == GrabFormat::kYuy2 ? 2 : 3) * kFrameWidth + 4;
       for (uint32_t n = 0; n < 3; ++n) {
         const std::vector<uint8_t> bytes =
-            Noise(size_t(stride) * kFrameHeight, n + 7 * uint32_t(method));
+            test::Noise(size_t(stride) * kFrameHeight, n + 7 * uint32_t(method));
         GrabbedFrame grabbed{bytes.data(), bytes.size(), kFrameWidth, kFrameHeight,
                              stride,       format,       true};
         EXPECT_TRUE(Compose(path, frames, presentation, target, view, picture, grabbed));
@@ -136,7 +126,7 @@ TEST(MovieFrameGolden, RowsMadeWhileComposingMatchTheFrameImageWithAStrip) {
         Presentation presentation;
         Surface target = Surface::Create(kWindowW, kWindowH);
         const int stride = (format == GrabFormat::kYuy2 ? 2 : 3) * kFrameWidth;
-        const std::vector<uint8_t> bytes = Noise(size_t(stride) * kFrameHeight, 99);
+        const std::vector<uint8_t> bytes = test::Noise(size_t(stride) * kFrameHeight, 99);
         const GrabbedFrame grabbed{bytes.data(), bytes.size(), kFrameWidth, kFrameHeight,
                                    stride,       format,       false};
         ASSERT_TRUE(Compose(path, frames, presentation, target, view, picture, grabbed));
