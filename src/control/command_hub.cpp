@@ -200,14 +200,28 @@ void CommandHub::SelectStereoMethod(CommandId id) {
   if (IsFrameSequential(code) && view_.slide_show_on) StopSlideShow();
   SetStereoMethod(code);
   Store("StereoType", view_.stereo_type);
-  // A frame-sequential method is shown by the stereo output; when it cannot open, the window
-  // shows one eye.
-  if (IsFrameSequential(view_.stereo_type) && view_.picture_shown && stereo_output_->Open()) {
-    if (slots_.current.left && slots_.current.right)
-      stereo_output_->Present(slots_.current.left, slots_.current.right);
-    return;
-  }
+  // Any other method is the window's alone.
+  if (!IsFrameSequential(view_.stereo_type)) stereo_output_->Close();
+  // The window shows one eye meanwhile, or instead when the output cannot start.
+  ShowOnStereoOutput();
   Redraw();
+}
+
+void CommandHub::ShowOnStereoOutput() {
+  if (IsFrameSequential(view_.stereo_type) && view_.picture_shown) stereo_output_->Show();
+}
+
+bool CommandHub::ShownPair(const Image*& left, const Image*& right) const {
+  const Image* l = &slots_.current.left;
+  const Image* r = &slots_.current.right;
+  if (view_.transition_running && transition_->frame_left() && transition_->frame_right()) {
+    l = &transition_->frame_left();
+    r = &transition_->frame_right();
+  }
+  if (!*l || !*r) return false;
+  left = l;
+  right = r;
+  return true;
 }
 
 void CommandHub::Swap() {

@@ -110,6 +110,12 @@ class CommandHub {
 
   // Asks for the current view to be drawn again; a still panorama starts scrolling from its start.
   void Redraw();
+  // While the method is frame-sequential and a picture has been shown: the stereo output shows
+  // it, started first when it does not run (opening a file and choosing the method call this).
+  void ShowOnStereoOutput();
+  // The still pair on screen: the transition's frames while one runs, else the current pair;
+  // false when there is none.
+  bool ShownPair(const Image*& left, const Image*& right) const;
   // Composes the current pair into target; black when there is none. A movie is drawn by the
   // movie's own frames, so target is left as it is while one is shown.
   void Paint(Surface& target);
@@ -152,6 +158,8 @@ class CommandHub {
   void MovieEndedInSlideShow();
   void ReloadOrRedraw();
   void ShowTitles();
+  // Asks the window, and the stereo output while it runs, to draw again.
+  void RequestRepaint();
   void StartPanorama();
   void StopPanorama();
   void TransitionTicked();

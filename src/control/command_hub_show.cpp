@@ -97,7 +97,7 @@ void CommandHub::UseTransitionSources(std::function<int64_t()> clock_ms,
 void CommandHub::TransitionTicked() {
   switch (transition_->Tick(slots_.current, slots_.next, &shell_)) {
     case TransitionTick::kFrame:
-      shell_.RequestRepaint();
+      RequestRepaint();
       break;
     case TransitionTick::kFinished:
     case TransitionTick::kIdle:
@@ -139,7 +139,7 @@ void CommandHub::Tick(int64_t now_ms) {
   if (!view_.panorama_run) return;
   if (panorama_start_ms_ < 0) panorama_start_ms_ = now_ms;
   view_.panorama_elapsed_ms = std::max<int64_t>(now_ms - panorama_start_ms_, 0);
-  shell_.RequestRepaint();
+  RequestRepaint();
 }
 
 void CommandHub::KeyPressed() {
@@ -177,7 +177,12 @@ void CommandHub::Redraw() {
   } else {
     StopPanorama();
   }
+  RequestRepaint();
+}
+
+void CommandHub::RequestRepaint() {
   shell_.RequestRepaint();
+  if (stereo_output_->is_open()) stereo_output_->Redraw();
 }
 
 void CommandHub::StartPanorama() {

@@ -20,17 +20,21 @@ void MovieFrameExchange::Publish() {
   ++published_;
 }
 
+const Surface* MovieFrameExchange::TakeNewest() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!fresh_) return nullptr;
+  std::swap(front_, ready_);
+  fresh_ = false;
+  return &front_;
+}
+
 bool MovieFrameExchange::PaintInto(Surface& target) {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (!fresh_) return false;
-    std::swap(front_, ready_);
-    fresh_ = false;
-  }
-  // The front surface is this thread's alone now: the copy needs no lock.
-  const int w = std::min(front_.width(), target.width());
-  const int h = std::min(front_.height(), target.height());
-  for (int y = 0; y < h; ++y) std::memcpy(target.Row(y), front_.Row(y), size_t(w) * 4);
+  // The front surface is this thread's alone once taken: the copy needs no lock.
+  const Surface* newest = TakeNewest();
+  if (!newest) return false;
+  const int w = std::min(newest->width(), target.width());
+  const int h = std::min(newest->height(), target.height());
+  for (int y = 0; y < h; ++y) std::memcpy(target.Row(y), newest->Row(y), size_t(w) * 4);
   return true;
 }
 

@@ -24,6 +24,9 @@ class MovieFrameExchange {
   // Window thread: copies the newest frame published since the last call into target, as much
   // of it as fits; false when there is none.
   bool PaintInto(Surface& target);
+  // Window thread: the newest frame published since the last call, none when there is none; it
+  // stays this thread's until the next call.
+  const Surface* TakeNewest();
   // Window thread: forgets every frame (a movie closed; the next starts afresh).
   void Clear();
   uint64_t published() const;

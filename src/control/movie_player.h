@@ -35,7 +35,8 @@ class MoviePlayer {
   // A movie command (see IsMovieCommand): pause, restart, frame steps, rates, frame copy, the
   // control panel.
   virtual void Control(CommandId id) = 0;
-  // Where frames go from the next Open on; null: nowhere.
+  // Where frames go besides the window, from now on (a frame being handed over is waited for);
+  // null: nowhere.
   virtual void SetFrameSink(MovieFrameSink* sink) = 0;
 };
 

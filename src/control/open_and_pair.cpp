@@ -187,6 +187,7 @@ void Navigator::OpenStereoFile() {
   hub_.SetTitle(CommandHub::SingleTitle(file, index(), int(pictures_.size())));
   view_.picture_shown = 1;
   UpdateRecent(file, {});
+  hub_.ShowOnStereoOutput();
   if (loaded == Loaded::kPicture) PrefetchNext();
 }
 
@@ -272,6 +273,7 @@ void Navigator::OpenPair() {
       CommandHub::PairTitle(left, right, index(), int(pictures_.size()), loaded != Loaded::kMixed));
   view_.picture_shown = 1;
   UpdateRecent(left, right);
+  hub_.ShowOnStereoOutput();
   if (loaded == Loaded::kPicture) PrefetchNext();
 }
 

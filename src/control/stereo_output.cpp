@@ -2,9 +2,8 @@
 
 namespace tavora {
 
-bool NullStereoOutput::Open() {
-  shell_.MessageBox("Unable to initialize the stereo output: this display offers no stereo mode.",
-                    "Error!", MessageIcon::kError);
+bool NullStereoOutput::Show() {
+  shell_.MessageBox(kStereoDriverMissing, "Error!", MessageIcon::kError);
   return false;
 }
 

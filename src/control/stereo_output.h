@@ -1,8 +1,7 @@
-// A frame-sequential stereo output (shutter glasses): it takes over a monitor, and every picture
-// pair shown while it is open goes to it instead of the main window.
+// A frame-sequential stereo output (shutter glasses): a window of its own over a monitor, showing
+// the picture of the main window (still pair or movie) to each eye in turn.
 #pragma once
 
-#include "image/image.h"
 #include "platform/shell.h"
 
 namespace tavora {
@@ -10,27 +9,30 @@ namespace tavora {
 class StereoOutput {
  public:
   virtual ~StereoOutput() = default;
-  // Takes over the output's monitor. False, having told the user why, when the display offers no
-  // stereo output; the main window then keeps showing one eye.
-  virtual bool Open() = 0;
-  // Shows a pair; only while open.
-  virtual void Present(const Image& left, const Image& right) = 0;
-  // Gives the monitor back; harmless when not open.
+  // Shows what the main window shows, starting the output first when it does not run. False,
+  // having told the user why, when it cannot start; the main window then shows one eye.
+  virtual bool Show() = 0;
+  // What the output shows changed (the picture or the view): it is drawn again for the next frame.
+  virtual void Redraw() = 0;
+  // Closes the output; harmless when it does not run.
   virtual void Close() = 0;
   virtual bool is_open() const = 0;
 };
 
-// The output of a display without frame-sequential stereo: opening it fails with a message.
+// The output of a build without one: starting it fails with the stereo driver's message.
 class NullStereoOutput final : public StereoOutput {
  public:
   explicit NullStereoOutput(Shell& shell) : shell_(shell) {}
-  bool Open() override;
-  void Present(const Image& left, const Image& right) override { (void)left, (void)right; }
+  bool Show() override;
+  void Redraw() override {}
   void Close() override {}
   bool is_open() const override { return false; }
 
  private:
   Shell& shell_;
 };
+
+// The message of a display whose stereo driver does not answer.
+inline constexpr const char* kStereoDriverMissing = "Unable to initialize the stereo driver";
 
 }  // namespace tavora

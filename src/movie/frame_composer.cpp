@@ -46,8 +46,10 @@ void ViewMirror::ReportZoom(int zoom) {
 }
 
 FrameComposer::FrameComposer(ViewMirror& mirror, MovieFrameExchange& exchange,
-                             std::function<void()> repaint)
-    : mirror_(mirror), exchange_(exchange), repaint_(std::move(repaint)) {}
+                             std::function<void()> repaint, bool stereo_output)
+    : mirror_(mirror), exchange_(exchange), repaint_(std::move(repaint)) {
+  presentation_.stereo_output = stereo_output;
+}
 
 void FrameComposer::FrameReady(const GrabbedFrame& frame) {
   std::lock_guard<std::mutex> hold(compose_lock_);

@@ -43,7 +43,9 @@ class ViewMirror {
 
 class FrameComposer final : public MovieFrameSink {
  public:
-  FrameComposer(ViewMirror& mirror, MovieFrameExchange& exchange, std::function<void()> repaint);
+  // A composer for a stereo output composes method 22 with its output renderer while it runs.
+  FrameComposer(ViewMirror& mirror, MovieFrameExchange& exchange, std::function<void()> repaint,
+                bool stereo_output = false);
   // Streaming thread (or the window's while the movie is paused): builds the frame Image,
   // composes it in the current method at the window's size and publishes it.
   void FrameReady(const GrabbedFrame& frame) override;

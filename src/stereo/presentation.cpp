@@ -19,10 +19,10 @@ class BusyGuard {
   std::atomic_flag& flag_;
 };
 
-int Compose(Surface& target, ViewState& view, const PictureState& picture, CompositionCache& cache,
-            const EyeSource& left, const EyeSource& right) {
-  RenderContext ctx{target, view, picture, cache};
-  return RendererFor(view)(ctx, left, right);
+int Compose(Presentation& presentation, Surface& target, ViewState& view,
+            const PictureState& picture, const EyeSource& left, const EyeSource& right) {
+  RenderContext ctx{target, view, picture, presentation.cache};
+  return RendererFor(view, presentation.stereo_output)(ctx, left, right);
 }
 
 }  // namespace
@@ -38,12 +38,14 @@ bool SmoothPath(const ViewState& view) {
   return view.high_quality == 1 && !(view.transition_running == 1 && view.movie_shown != 1);
 }
 
-Renderer RendererFor(ViewState& view) {
+Renderer RendererFor(ViewState& view, bool stereo_output) {
   const StereoMethodInfo* info = FindStereoMethod(view.stereo_type);
   if (!info) {
     view.stereo_type = CodeOf(StereoMethod::kSideBySide);
     info = FindStereoMethod(view.stereo_type);
   }
+  if (stereo_output && view.stereo_vision_active == 1 && info->output_renderer)
+    return info->output_renderer;
   return info->renderer;
 }
 
@@ -55,7 +57,7 @@ int PresentPair(Presentation& presentation, Surface& target, ViewState& view,
   if (presentation.on_still_drawn) presentation.on_still_drawn();
   const EyeSource l = EyeSourceOf(*left);
   const EyeSource r = EyeSourceOf(*right);
-  Compose(target, view, picture, presentation.cache, l, r);
+  Compose(presentation, target, view, picture, l, r);
   return 0;
 }
 
@@ -70,7 +72,7 @@ int ComposeFrame(Presentation& presentation, Surface& target, ViewState& view,
   l.rows = rows;
   EyeSource r = l;
   r.pixels = nullptr;
-  Compose(target, view, picture, presentation.cache, l, r);
+  Compose(presentation, target, view, picture, l, r);
   return 0;
 }
 

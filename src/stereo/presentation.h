@@ -57,6 +57,9 @@ struct Presentation {
   CompositionCache cache;
   // Told when a still picture is drawn (the movie control panel shows it).
   std::function<void()> on_still_drawn;
+  // This presentation composes for a stereo output: a method with an output renderer uses it
+  // while the output runs.
+  bool stereo_output = false;
 };
 
 // Everything a renderer reads: the target (its size is the drawing area), the view settings it
@@ -88,8 +91,10 @@ int PresentFrameRows(Presentation& presentation, Surface& target, ViewState& vie
 // True when the view's method composes a frame row by row from a FrameRowSource.
 bool ReadsFrameRows(ViewState& view);
 
-// The renderer for the view's method; an unknown code is set back to 0 (side by side).
-Renderer RendererFor(ViewState& view);
+// The renderer for the view's method; an unknown code is set back to 0 (side by side). Composing
+// for a stereo output while it runs (stereo_vision_active), the method's output renderer if it
+// has one.
+Renderer RendererFor(ViewState& view, bool stereo_output = false);
 
 // Paints the black surround of a destination rectangle inside an area: four strips, each reaching
 // one pixel into the destination. dest_x and dest_y are relative to the area.

@@ -17,6 +17,9 @@ int DrawColumnInterlaced(RenderContext& ctx, const EyeSource& left, const EyeSou
 int DrawSharpLcd(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
 int DrawDlpCheckerboard(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
 int DrawIz3d(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
+// The stereo output's picture area: the target is both eyes side by side, each a screen wide.
+// Returns 1.
+int DrawStereoVision(RenderContext& ctx, const EyeSource& left, const EyeSource& right);
 
 // A frame source carries no right pixel address: both views are halves of one frame.
 inline bool IsFrameSource(const EyeSource& right) {

@@ -1,6 +1,6 @@
 // The stereo methods: each one's code (the stored StereoType, and its menu command less 1000), its
-// names, the renderer that composes it, and what else the program needs to know of it. Code that
-// asks about a method asks this table, never a bare number.
+// names, the renderers that compose it (in the window, and for a stereo output) and what else the
+// program needs to know of it. Code that asks about a method asks this table, never a bare number.
 #pragma once
 
 #include <optional>
@@ -54,6 +54,8 @@ struct StereoMethodInfo {
   bool scrolls_panorama;  // a wide picture scrolls in panorama mode
   bool frame_sequential;  // shown by a stereo output instead of the window (shutter glasses)
   MethodSources sources;
+  // What composes for the stereo output while it runs; null when the method has no such output.
+  Renderer output_renderer;
 };
 
 constexpr int CodeOf(StereoMethod method) {

@@ -118,17 +118,21 @@ TEST(CommandHubStereo, CodesWithoutARendererFallBackToSideBySide) {
   }
 }
 
-// An output that opens when told to and records what it was given.
+// An output that starts when told to and records what it was asked.
 struct FakeOutput : StereoOutput {
-  bool Open() override {
-    ++opens;
+  bool Show() override {
+    ++shows;
+    open = can_open;
     return can_open;
   }
-  void Present(const Image&, const Image&) override { ++presented; }
-  void Close() override {}
-  bool is_open() const override { return false; }
-  bool can_open = true;
-  int opens = 0, presented = 0;
+  void Redraw() override { ++redraws; }
+  void Close() override {
+    if (open) ++closes;
+    open = false;
+  }
+  bool is_open() const override { return open; }
+  bool can_open = true, open = false;
+  int shows = 0, redraws = 0, closes = 0;
 };
 
 TEST(CommandHubStereo, ThreeDVisionStopsTheShowAndHandsThePictureToTheOutput) {
@@ -143,9 +147,22 @@ TEST(CommandHubStereo, ThreeDVisionStopsTheShowAndHandsThePictureToTheOutput) {
   EXPECT_EQ(rig.view.slide_show_on, 0);
   EXPECT_EQ(rig.shell.timers_killed, std::vector<int>{kTimerSlideShow});
   EXPECT_EQ(rig.view.stereo_type, 22);
-  EXPECT_EQ(output.opens, 1);
-  EXPECT_EQ(output.presented, 1);
-  EXPECT_EQ(rig.shell.repaints, 0);  // the output shows it, not the window
+  EXPECT_EQ(output.shows, 1);
+  // While it runs, whatever makes the window draw again makes the output draw again.
+  rig.hub.Dispatch(CommandId::kZoomIn);
+  EXPECT_GE(output.redraws, 1);
+  // Another method is the window's alone: the output closes.
+  rig.hub.Dispatch(StereoMethodCommand(15));
+  EXPECT_EQ(output.closes, 1);
+  EXPECT_EQ(output.shows, 1);
+}
+
+TEST(CommandHubStereo, NothingShownYetStartsNoOutput) {
+  Rig rig;
+  FakeOutput output;
+  rig.hub.UseStereoOutput(&output);
+  rig.hub.Dispatch(CommandId::kStereo3DVision);
+  EXPECT_EQ(output.shows, 0);
 }
 
 TEST(CommandHubStereo, WithoutAStereoDisplayTheWindowShowsOneEyeAndSaysWhy) {
@@ -154,6 +171,7 @@ TEST(CommandHubStereo, WithoutAStereoDisplayTheWindowShowsOneEyeAndSaysWhy) {
   rig.hub.Dispatch(CommandId::kStereo3DVision);
   EXPECT_EQ(rig.view.stereo_type, 22);
   ASSERT_EQ(rig.shell.boxes.size(), 1u);
+  EXPECT_EQ(rig.shell.boxes[0].text, "Unable to initialize the stereo driver");
   EXPECT_EQ(rig.shell.boxes[0].caption, "Error!");
   EXPECT_EQ(rig.shell.repaints, 1);  // one view in the window meanwhile
   EXPECT_TRUE(rig.hub.unhandled().empty());

@@ -1,6 +1,7 @@
 #include "movie/gst/gst_movie_player.h"
 
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 #include "movie/stereo_avi_probe.h"
@@ -50,7 +51,18 @@ void GstMoviePlayer::AskRepaint() {
 
 void GstMoviePlayer::FrameArrived(const GrabbedFrame& frame) {
   composer_.FrameReady(frame);
+  std::lock_guard<std::mutex> hold(sink_lock_);
   if (extra_sink_) extra_sink_->FrameReady(frame);
+}
+
+void GstMoviePlayer::SetFrameSink(MovieFrameSink* sink) {
+  // Waits for a frame being handed over, so the old sink may go once this returns.
+  std::lock_guard<std::mutex> hold(sink_lock_);
+  extra_sink_ = sink;
+}
+
+void GstMoviePlayer::RedrawFrame() {
+  if (pipeline_ && session_.state() != PlayState::kRunning) pipeline_->sink().Redraw();
 }
 
 void GstMoviePlayer::ReportGraphFailure(const PipelineFailure& failure) {

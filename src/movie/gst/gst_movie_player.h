@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "control/movie_frame_exchange.h"
@@ -47,11 +48,14 @@ class GstMoviePlayer final : public MoviePlayer {
   Image Close() override;
   bool is_open() const override { return pipeline_ != nullptr; }
   void Control(CommandId id) override;
-  void SetFrameSink(MovieFrameSink* sink) override { extra_sink_ = sink; }
+  // Takes effect at once, also while a movie plays.
+  void SetFrameSink(MovieFrameSink* sink) override;
 
   // Window thread, before each paint while a movie is shown: hands the view over to the
   // composition; a paused movie's frame is composed again when the view changed.
   void ViewChanged();
+  // Window thread: a movie that is not playing hands its frame to the composition again.
+  void RedrawFrame();
   // Window thread: what the bus said (end of stream, errors).
   void HandleGraphEvents();
   // The frame held, as the movie's frame Image; none without a frame.
@@ -82,6 +86,7 @@ class GstMoviePlayer final : public MoviePlayer {
   FrameComposer composer_;
   MovieSession session_;
   std::unique_ptr<MoviePipeline> pipeline_;
+  std::mutex sink_lock_;  // over the extra sink and each frame handed to it
   MovieFrameSink* extra_sink_ = nullptr;
   std::string movie_file_;
   std::atomic<bool> repaint_asked_{false};

@@ -1,0 +1,84 @@
+// The shutter-glasses output (method 22 while its output runs): both eyes side by side on the
+// stereo surface's picture area, each in a screen-sized half, always on the plain path.
+#include <algorithm>
+
+#include "stereo/draw_eye.h"
+#include "stereo/overlays.h"
+#include "stereo/renderers.h"
+
+namespace tavora {
+
+namespace {
+
+// The width a view v x h fills on one eye's screen at the largest scale that fits it.
+int64_t FitWidth(int64_t screen_w, int64_t screen_h, int64_t v, int64_t h) {
+  return SafeDiv(screen_w * 100, screen_h) < SafeDiv(v * 100, h) ? screen_w : v * screen_h / h;
+}
+
+// The fitted zoom replaces the stored one when fitting, and caps it otherwise.
+void ApplyFit(ViewState& view, int64_t fit_zoom) {
+  if (view.fit == 1 || fit_zoom < view.zoom) view.zoom = int(fit_zoom);
+}
+
+}  // namespace
+
+int DrawStereoVision(RenderContext& ctx, const EyeSource& left, const EyeSource& right) {
+  Surface& target = ctx.target;
+  ViewState& view = ctx.view;
+  const int screen_w = target.width() / 2, screen_h = target.height();
+  const int64_t w = left.width(), h = std::max(left.height(), 1);
+  if (left.pixels == nullptr || screen_w <= 0 || screen_h <= 0 || w <= 0) return 1;
+  const int mode = view.width_mode;
+  const bool frame = IsFrameSource(right);
+
+  int64_t dest_w, dest_h;
+  if (!frame) {
+    int64_t v = WidthForFit(w, mode);
+    int64_t fit_w = FitWidth(screen_w, screen_h, v, h);
+    // Back to the stored width (2 x (w/2) at half width): the zoom and the drawn width count
+    // from it, and the width mode is applied to the drawn width once, not to v as well.
+    if (mode == kWidthDouble) {
+      fit_w /= 2;
+      v /= 2;
+    } else if (mode == kWidthHalf) {
+      fit_w *= 2;
+      v *= 2;
+    }
+    ApplyFit(view, SafeDiv(fit_w * 100, v));
+    dest_w = WidthInMode(v, view.zoom, mode);
+    dest_h = h * view.zoom / 100;
+  } else {
+    const int64_t p = FrameViewWidth(int(w), mode);
+    ApplyFit(view, SafeDiv(FitWidth(screen_w, screen_h, p, h) * 100, p));
+    dest_w = p * view.zoom / 100;
+    dest_h = h * view.zoom / 100;
+  }
+  const int dw = int(dest_w), dh = int(dest_h);
+  const int x = (screen_w - dw) / 2, y = (screen_h - dh) / 2;
+
+  // No cache to rebuild here, so both flags are done with once the surround is black.
+  if (BordersDue(view)) {
+    FillRect(target, 0, 0, target.width(), screen_h, MakeRgb(0, 0, 0));
+    BordersPainted(view);
+  }
+
+  const bool swapped = view.swap == 1;
+  const int left_x = (swapped ? screen_w : 0) + x;
+  const int right_x = (swapped ? 0 : screen_w) + x;
+  if (!frame) {
+    DrawEye(target, left.dib(), {0, 0, left.width(), left.height()}, {left_x, y, dw, dh},
+            Mirror::kNone, false);
+    DrawEye(target, right.dib(), {0, 0, right.width(), right.height()}, {right_x, y, dw, dh},
+            Mirror::kNone, false);
+  } else {
+    const int fw = int(w) / 2;
+    DrawEye(target, left.dib(), {0, 0, fw, int(h)}, {left_x, y, dw, dh}, Mirror::kNone, false);
+    DrawEye(target, left.dib(), {fw, 0, fw, int(h)}, {right_x, y, dw, dh}, Mirror::kNone, false);
+    DrawScreenCommentBand(target, view, ctx.picture, left_x, y, dw, dh);
+    DrawScreenCommentBand(target, view, ctx.picture, right_x, y, dw, dh);
+  }
+  DrawHelpText(target, view);
+  return 1;
+}
+
+}  // namespace tavora
