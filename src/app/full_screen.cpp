@@ -17,7 +17,11 @@ ScreenSize Viewer::PrimaryScreenSize() {
 }
 
 void Viewer::ToggleFullScreen(CommandId command) {
-  if (IsFrameSequential(view.stereo_type)) return;
+  // The stereo output owns its screen: the switch closes it and leaves the window as it is.
+  if (IsFrameSequential(view.stereo_type)) {
+    if (stereo_output) stereo_output->Close();
+    return;
+  }
   if (view.full_screen) {
     LeaveFullScreen();
     return;

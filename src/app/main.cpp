@@ -32,7 +32,14 @@ constexpr const char* kUsage =
     "    --help-overlay     draw the help lines\n"
     "    --at SECONDS       a movie's frame at this time, as the window shows it paused there\n"
     "  --help             show this text\n"
-    "  --version          show the version\n";
+    "  --version          show the version\n"
+    "\n"
+    "Environment:\n"
+    "  TAVORA_STEREO_OUTPUT  how 3D Vision (F8) shows the eyes: quad-buffer (the default: full\n"
+    "                        screen, left and right OpenGL buffers, for shutter glasses on a\n"
+    "                        display whose driver offers quad-buffered stereo) or side-by-side\n"
+    "                        (both eyes next to each other in an ordinary window, for trying\n"
+    "                        it without such a display)\n";
 
 void PrintUsage() {
   std::string methods;

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeySequence>
@@ -173,6 +174,11 @@ void MainWindow::dropEvent(QDropEvent* event) {
   if (!files.empty() && hooks_.dropped) hooks_.dropped(files);
   event->acceptProposedAction();
   activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (hooks_.closing) hooks_.closing();
+  QMainWindow::closeEvent(event);
 }
 
 }  // namespace tavora

@@ -28,6 +28,8 @@ struct WindowHooks {
   std::function<void()> pointer_moved;  // over the client area
   // Texts of recent pairs 1-5, empty where a pair has no left file; asked when the File menu opens.
   std::function<std::vector<std::string>()> recent_items;
+  // The window is about to close (the program ends with it).
+  std::function<void()> closing;
 };
 
 // The client area: composes into its own back buffer and shows it.
@@ -61,6 +63,7 @@ class MainWindow : public QMainWindow {
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildMenusAndShortcuts();

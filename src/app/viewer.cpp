@@ -51,6 +51,10 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
   // Without a movie the player leaves both clicks alone.
   hooks.left_click = [viewer] { viewer->hub->Dispatch(CommandId::kMoviePause); };
   hooks.right_click = [viewer] { viewer->hub->Dispatch(CommandId::kMovieRestart); };
+  // The output window goes with the main window, or the program would go on without a window.
+  hooks.closing = [viewer] {
+    if (viewer->stereo_output) viewer->stereo_output->Close();
+  };
   v->window = std::make_unique<MainWindow>(std::move(hooks));
   v->shell.Attach(v->window.get(), v->hub.get(), &v->control_panel);
 
@@ -88,6 +92,7 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
   v->nav = std::make_unique<Navigator>(v->view, v->picture, v->images, *v->hub, v->shell, v->store,
                                        v->recent, std::move(services));
   v->CreateControlPanel();
+  v->CreateStereoOutput();
   v->nav->set_open_folder(v->prefs.open_folder);
   v->monitor_selection = ReadMonitorSelection(v->store);
   v->ConnectCommands();
@@ -123,6 +128,7 @@ int RunViewer(int argc, char** argv) {
   StartViewer(*viewer, plan.open);
   const int status = app.exec();
   viewer->Closing();
+  viewer->stereo_output.reset();
   viewer->window.reset();
   return status;
 }

@@ -19,6 +19,8 @@
 #include "control/settings_values.h"
 #include "control/startup.h"
 #include "movie/gst/gst_movie_player.h"
+#include "output3d/gl/gl_stereo_driver.h"
+#include "output3d/stereo_vision_output.h"
 #include "platform/qt/qt_settings.h"
 
 namespace tavora {
@@ -46,6 +48,9 @@ struct Viewer {
   std::unique_ptr<Navigator> nav;
   // Plays movies for the navigator; stops before the navigator goes.
   std::unique_ptr<GstMoviePlayer> movie;
+  // The shutter-glasses output and its OpenGL back end; the output goes before the player.
+  std::unique_ptr<GlStereoDriver> stereo_driver;
+  std::unique_ptr<StereoVisionOutput> stereo_output;
   BackgroundMusic music;
   ListBuilderState list_builder;  // the builder's choices, kept while the program runs
   std::unique_ptr<MainWindow> window;
@@ -81,6 +86,8 @@ struct Viewer {
   void ConnectCommands();
   // Makes the control panel and connects it to the player and the main window.
   void CreateControlPanel();
+  // Makes the shutter-glasses output and hands it to the hub.
+  void CreateStereoOutput();
   // The panel commands: show/hide (C) and the frame copy (Ctrl+C).
   void PanelCommand(CommandId id);
 };

@@ -76,7 +76,8 @@ bool StereoVisionOutput::StereoVisionRun() {
   composer_->StartMovie();
   if (host_.attach_movie) host_.attach_movie(composer_.get());
   driver_.ShowOutputWindow();
-  // A movie that is not playing hands its frame over at once.
+  // A movie that is not playing hands its frame over at once, for the output's view.
+  PublishMovieView();
   if (view_.movie_shown && host_.redraw_movie) host_.redraw_movie();
   driver_.RequestFrame();
   return true;
@@ -138,37 +139,52 @@ void StereoVisionOutput::Frame() {
   if (state_ != RunState::kRunning) return;
   if (surface_pending_) MakeSurface();
   if (!surface_.valid()) return;
+  // Each frame asked for is presented whole: an exposed window needs its picture again.
   if (view_.movie_shown) {
     PresentMovie();
-  } else if (still_due_) {
+  } else {
+    // The next movie starts without the last one's frames.
+    if (movie_frame_) movie_frames_.Clear();
+    movie_frame_ = nullptr;
     PresentStill();
   }
 }
 
 void StereoVisionOutput::PresentStill() {
-  still_due_ = false;
   Surface rows = StereoPictureRows(surface_);
-  // The output lays the picture out afresh each time; the window's own layout flags stay its.
-  ViewState view = view_;
-  view.geometry_changed = 1;
-  const Image* left = nullptr;
-  const Image* right = nullptr;
-  if (host_.shown_pair && host_.shown_pair(left, right)) {
-    PresentPair(presentation_, rows, view, picture_, left, right);
-    composed_zoom_ = view.zoom;
-  } else {
-    FillRect(rows, 0, 0, rows.width(), rows.height(), MakeRgb(0, 0, 0));
+  if (still_due_) {
+    still_due_ = false;
+    // The output lays the picture out afresh each time; the window's own layout flags stay its.
+    ViewState view = view_;
+    view.geometry_changed = 1;
+    const Image* left = nullptr;
+    const Image* right = nullptr;
+    if (host_.shown_pair && host_.shown_pair(left, right)) {
+      PresentPair(presentation_, rows, view, picture_, left, right);
+      composed_zoom_ = view.zoom;
+    } else {
+      FillRect(rows, 0, 0, rows.width(), rows.height(), MakeRgb(0, 0, 0));
+    }
   }
   driver_.Present(rows);
 }
 
-void StereoVisionOutput::PresentMovie() {
+bool StereoVisionOutput::PublishMovieView() {
   ViewState view = view_;
-  view.client = ClientRect{0, 0, surface_.width(), surface_.height() - 1};
-  // A movie that is not playing composes its frame again for a changed view.
-  if (movie_view_.Publish(view, picture_) && host_.redraw_movie) host_.redraw_movie();
+  view.client = ClientRect{0, 0, 2 * mode_.width, mode_.height};
+  const bool changed = movie_view_.Publish(view, picture_);
   if (view.fit == 1) composed_zoom_ = view.zoom;
-  if (const Surface* newest = movie_frames_.TakeNewest()) driver_.Present(*newest);
+  return changed;
+}
+
+void StereoVisionOutput::PresentMovie() {
+  // A movie that is not playing composes its frame again for a changed view.
+  if (PublishMovieView() && host_.redraw_movie) host_.redraw_movie();
+  if (const Surface* newest = movie_frames_.TakeNewest()) movie_frame_ = newest;
+  // Frames composed for another size (before the view reached the composer) are not shown.
+  if (movie_frame_ && movie_frame_->valid() && movie_frame_->width() == surface_.width() &&
+      movie_frame_->height() == surface_.height() - 1)
+    driver_.Present(*movie_frame_);
 }
 
 void StereoVisionOutput::Key(const OutputKeyEvent& event) {
@@ -249,6 +265,7 @@ void StereoVisionOutput::CleanUp() {
   if (host_.attach_movie) host_.attach_movie(nullptr);
   composer_->EndMovie();
   movie_frames_.Clear();
+  movie_frame_ = nullptr;
   view_.stereo_vision_active = 0;
   surface_ = Surface();
   driver_.SurfaceReleased();

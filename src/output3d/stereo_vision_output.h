@@ -63,6 +63,8 @@ class StereoVisionOutput final : public StereoOutput, private StereoWindowEvents
   void MakeSurface();
   void PresentStill();
   void PresentMovie();
+  // Hands the view to the movie composer, at the stereo surface's size; true when it changed.
+  bool PublishMovieView();
   void Act(OutputAction action);
   void SetZoom(int zoom);
   void ViewChanged();
@@ -92,6 +94,7 @@ class StereoVisionOutput final : public StereoOutput, private StereoWindowEvents
   ViewMirror movie_view_;
   MovieFrameExchange movie_frames_;
   std::unique_ptr<FrameComposer> composer_;
+  const Surface* movie_frame_ = nullptr;  // the frame shown last, the exchange's front surface
   // Lives as long as the output; calls posted to the window check it before they run.
   std::shared_ptr<StereoVisionOutput*> alive_;
 };

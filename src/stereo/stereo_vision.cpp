@@ -56,9 +56,11 @@ int DrawStereoVision(RenderContext& ctx, const EyeSource& left, const EyeSource&
   const int dw = int(dest_w), dh = int(dest_h);
   const int x = (screen_w - dw) / 2, y = (screen_h - dh) / 2;
 
-  // No cache to rebuild here, so both flags are done with once the surround is black.
+  // No cache to rebuild here, so both flags are done with once the surround is black. The eyes
+  // cover the rest, so only the surround of each half is painted (an odd last column too).
   if (BordersDue(view)) {
-    FillRect(target, 0, 0, target.width(), screen_h, MakeRgb(0, 0, 0));
+    FillBorders(target, 0, 0, screen_w, screen_h, x, y, dw, dh);
+    FillBorders(target, screen_w, 0, target.width() - screen_w, screen_h, x, y, dw, dh);
     BordersPainted(view);
   }
 

@@ -13,20 +13,14 @@
 #include "app/viewer.h"
 #include "movie_fixtures/movie_fixtures.h"
 #include "test_support.h"
+#include "wait_until.h"
 
 namespace tavora {
 namespace {
 
 namespace fx = fixtures;
 
-template <typename Done>
-bool WaitUntil(Done done, int limit_ms = 10000) {
-  for (int waited = 0; !done(); waited += 20) {
-    if (waited >= limit_ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
+using test::WaitUntil;
 
 int RunQuiet(const std::string& command) {
   const int status = std::system((command + " >/dev/null 2>&1").c_str());

@@ -149,13 +149,9 @@ TEST(StereoVisionPresent, TheLeftViewGoesToTheLeftHalfUnlessSwapped) {
   ASSERT_EQ(rig.driver.presents, 1);
   EXPECT_EQ(rig.LeftHalf(), kRed);
   EXPECT_EQ(rig.RightHalf(), kBlue);
-  // Nothing changed: nothing is composed again.
-  rig.driver.Tick();
-  EXPECT_EQ(rig.driver.presents, 1);
   rig.Key(OutputKey::kX);
   EXPECT_EQ(rig.view.swap, 1);
   rig.driver.Tick();
-  EXPECT_EQ(rig.driver.presents, 2);
   EXPECT_EQ(rig.LeftHalf(), kBlue);
   EXPECT_EQ(rig.RightHalf(), kRed);
 }
@@ -176,7 +172,6 @@ TEST(StereoVisionMovie, FramesComposedOnTheStreamingSideArePresentedOnTheWindows
   ASSERT_EQ(rig.sinks.size(), 1u);
   ASSERT_NE(rig.sinks[0], nullptr);
   EXPECT_EQ(rig.movie_redraws, 1);  // a paused movie hands its frame over at once
-  rig.driver.Tick();                // the view goes to the composer
   // A side-by-side frame: red left view, blue right view, 3 bytes a pixel.
   const int w = 32, h = 9;
   std::vector<uint8_t> bytes(size_t(w) * 3 * h);
@@ -189,6 +184,9 @@ TEST(StereoVisionMovie, FramesComposedOnTheStreamingSideArePresentedOnTheWindows
   rig.RunPosted();
   rig.driver.Tick();
   ASSERT_EQ(rig.driver.presents, presents + 1);
+  // Exposed again, the window gets the same frame.
+  rig.driver.Tick();
+  EXPECT_EQ(rig.driver.presents, presents + 2);
   EXPECT_EQ(rig.LeftHalf(), kRed);
   EXPECT_EQ(rig.RightHalf(), kBlue);
   // Closing detaches the composer before it goes.
