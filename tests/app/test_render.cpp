@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/batch_render.h"
+#include "output3d/gl/gl_stereo_driver.h"
 #include "stereo/stereo_method.h"
 #include "test_support.h"
 
@@ -256,6 +257,8 @@ TEST(CommandLine, HelpAndVersion) {
   ProgramRun help = Tavora("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("--render OUT.png"), std::string::npos);
+  // The stereo output's back end is chosen from the environment, so the help names it.
+  EXPECT_NE(help.output.find(std::string(kStereoOutputVariable) + "  "), std::string::npos);
   ProgramRun version = Tavora("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output, "tavora 1.10\n");

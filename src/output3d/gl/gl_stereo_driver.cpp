@@ -142,7 +142,7 @@ bool GlStereoDriver::PlaceWindow(const DisplayMode& mode) {
     const QRect area = screen->availableGeometry();
     const double ratio = screen->devicePixelRatio();
     const QSize size(std::min(int(std::lround(mode.width / ratio)), area.width()),
-                     std::min(int(std::lround(mode.height / 2 / ratio)), area.height()));
+                     std::min(int(std::lround(mode.height / (2 * ratio))), area.height()));
     window_->resize(size);
     window_->setPosition(area.x() + (area.width() - size.width()) / 2,
                          area.y() + (area.height() - size.height()) / 2);
