@@ -47,6 +47,8 @@ StereoVisionOutput::StereoVisionOutput(StereoDriver& driver, ViewState& view,
 }
 
 StereoVisionOutput::~StereoVisionOutput() {
+  // The program around may be partly gone: the main window is not asked to draw again.
+  host_.view_changed = nullptr;
   Close();
   // A window that did not close in time is cleaned up here all the same.
   if (state_ == RunState::kRunning || state_ == RunState::kClosing) CleanUp();
