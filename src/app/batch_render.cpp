@@ -1,11 +1,12 @@
 #include "app/batch_render.h"
 
+#include <unistd.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "app/render_input.h"
 #include "image/picture_loader.h"
@@ -31,9 +32,10 @@ bool ParseSize(const std::string& text, int& w, int& h) {
   return w > 0 && h > 0 && w <= 16384 && h <= 16384;
 }
 
+// Whether the input is there to be read; what it holds is judged next (without opening it, so a
+// FIFO cannot hold the program up).
 bool Readable(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return bool(in);
+  return access(path.c_str(), R_OK) == 0;
 }
 
 // Messages the picture code wants the user to see go to the terminal in batch mode.

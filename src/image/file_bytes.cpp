@@ -1,14 +1,13 @@
 #include "image/file_bytes.h"
 
-#include <cstdio>
-#include <memory>
+#include "platform/regular_file.h"
 
 namespace tavora {
 
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, uint64_t limit) {
   out.clear();
   if (path.empty()) return false;
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  const FilePointer f = OpenRegularFile(path);
   if (!f) return false;
   uint8_t chunk[65536];
   for (;;) {

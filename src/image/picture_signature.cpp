@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/paths.h"
+#include "platform/regular_file.h"
 
 namespace tavora {
 
@@ -33,9 +33,8 @@ bool HeadIsPicture(const uint8_t* head, size_t size) {
 }  // namespace
 
 bool LooksLikePicture(const std::string& path) {
-  // A folder opens for reading on some systems and reads as nothing; it is no picture.
-  if (!IsRegularFile(path)) return false;
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  // A folder, a FIFO or a device is no picture (and a FIFO would hold the open up).
+  const FilePointer file = OpenRegularFile(path);
   if (!file) return false;
   uint8_t head[kHeadBytes];
   const size_t got = std::fread(head, 1, sizeof head, file.get());

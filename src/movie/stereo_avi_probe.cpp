@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "platform/regular_file.h"
 
 namespace tavora {
 
@@ -101,15 +102,14 @@ StereoAviProbe ProbeStereoAviBytes(std::span<const uint8_t> first_bytes) {
 }
 
 StereoAviProbe ProbeStereoAvi(const std::string& file) {
-  std::FILE* f = std::fopen(file.c_str(), "rb");
+  const FilePointer f = OpenRegularFile(file);
   if (!f) {
     StereoAviProbe cannot_open;
     cannot_open.result = kStereoAviCannotOpen;
     return cannot_open;
   }
   std::vector<uint8_t> bytes(kStereoAviProbeBytes);
-  const size_t read = std::fread(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  const size_t read = std::fread(bytes.data(), 1, bytes.size(), f.get());
   bytes.resize(read);
   return ProbeStereoAviBytes(bytes);
 }

@@ -1,6 +1,7 @@
 // End to end: the program prepares and composes pictures as its window does and writes them as
 // PNG files, which are read back here.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <QBuffer>
@@ -194,6 +195,8 @@ TEST_F(Render, OnlyPictureFilesRenderAndOthersFailWithOneLineNamingThem) {
   dir.Write("empty.jpg", {});
   dir.Write("words.jpg", {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'});
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.File("x.jpg"))));
+  // Nobody writes to the FIFO: reading it would wait for ever.
+  ASSERT_EQ(mkfifo(dir.File("fifo.jpg").c_str(), 0600), 0);
   const std::string list = "SlideShowList;;\r\n1;0;0;pair.bmp;;\r\n";
   dir.Write("show.txt", std::vector<uint8_t>(list.begin(), list.end()));
   const std::string not_picture = "is not a JPEG, PNG, TIFF, GIF or BMP picture file";
@@ -204,6 +207,7 @@ TEST_F(Render, OnlyPictureFilesRenderAndOthersFailWithOneLineNamingThem) {
       {"empty.jpg", not_picture},
       {"words.jpg", not_picture},
       {"x.jpg", not_picture},
+      {"fifo.jpg", not_picture},
       {"show.txt", "is a slide show list; --render takes still pictures"},
       {"pair.bmp", ""},
   };
