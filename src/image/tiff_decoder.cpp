@@ -1,6 +1,6 @@
-// TIFF pictures: libtiff reads the first image from memory through bounds-checked callbacks, strip
-// by strip, and each row is turned into an Image row of 1, 4, 8 or 24 bits. Layouts whose rows
-// would not fit the conversions are refused rather than guessed at.
+// TIFF pictures: libtiff reads the first image from memory through bounds-checked callbacks. Files
+// of interleaved samples in strips are read strip by strip, each row turned into an Image row of
+// 1, 4, 8 or 24 bits; every other layout libtiff can show goes through its RGBA reading.
 #include "image/tiff_decoder.h"
 
 #include <tiffio.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "image/file_bytes.h"
+#include "image/tiff_rgba.h"
 
 namespace tavora {
 namespace {
@@ -124,11 +125,6 @@ TiffHandle OpenMemory(MemoryFile* file) {
   return TiffHandle(tif);
 }
 
-bool AcceptedCompression(uint16_t c) {
-  return c == COMPRESSION_NONE || c == COMPRESSION_CCITTRLE || c == COMPRESSION_CCITTFAX3 ||
-         c == COMPRESSION_LZW || c == COMPRESSION_PACKBITS || c == COMPRESSION_DEFLATE;
-}
-
 bool AcceptedPhotometric(uint16_t p) {
   return p == PHOTOMETRIC_MINISWHITE || p == PHOTOMETRIC_MINISBLACK || p == PHOTOMETRIC_RGB ||
          p == PHOTOMETRIC_PALETTE || p == PHOTOMETRIC_SEPARATED;
@@ -151,9 +147,29 @@ struct Layout {
   uint64_t scanline = 0;
   int depth = 0;  // of the Image
   RowKind kind = RowKind::kCopy;
+  int alpha = -1;  // the sample holding alpha, if any
+  bool premultiplied = false;
 };
 
-// Reads and checks the first directory; false for anything not decoded.
+// Samples of colour before any extra ones.
+int ColourSamples(uint16_t photometric) {
+  return photometric == PHOTOMETRIC_RGB ? 3 : photometric == PHOTOMETRIC_SEPARATED ? 4 : 1;
+}
+
+// The first extra sample, when the file calls it alpha; a palette's alpha stays unused.
+void FindAlpha(TIFF* tif, Layout& layout) {
+  uint16_t count = 0;
+  uint16_t* kinds = nullptr;
+  const int colours = ColourSamples(layout.photometric);
+  if (layout.photometric == PHOTOMETRIC_PALETTE || layout.samples <= colours ||
+      !TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count == 0 || !kinds)
+    return;
+  if (kinds[0] != EXTRASAMPLE_ASSOCALPHA && kinds[0] != EXTRASAMPLE_UNASSALPHA) return;
+  layout.alpha = colours;
+  layout.premultiplied = kinds[0] == EXTRASAMPLE_ASSOCALPHA;
+}
+
+// Reads and checks the first directory; false for anything the row conversions do not take.
 bool ReadLayout(TIFF* tif, Layout& layout) {
   uint16_t compression = 0, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &layout.width) ||
@@ -170,22 +186,25 @@ bool ReadLayout(TIFF* tif, Layout& layout) {
   const uint32_t w = layout.width, h = layout.height;
   const uint16_t bits = layout.bits, samples = layout.samples, photometric = layout.photometric;
   if (w < 1 || w > kMaxSide || h < 1 || h > kMaxSide || layout.rows_per_strip == 0) return false;
-  if (!AcceptedCompression(compression) || !AcceptedPhotometric(photometric)) return false;
-  if (TIFFIsTiled(tif) || format != SAMPLEFORMAT_UINT || samples < 1) return false;
-  // Rows are converted from interleaved samples only; samples of fewer than 8 bits are
-  // converted only alone, and the palette holds at most 256 entries.
+  // The rows come out of the codec the same whatever it is; YCbCr and the like are left to the
+  // RGBA reading.
+  if (!TIFFIsCODECConfigured(compression) || !AcceptedPhotometric(photometric)) return false;
+  if (format != SAMPLEFORMAT_UINT || samples < 1) return false;
+  // Rows are converted from interleaved samples only, in strips or in tiles, and the palette holds
+  // at most 256 entries.
   if (planar != PLANARCONFIG_CONTIG && samples > 1) return false;
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return false;
-  if (bits < 8 && samples > 1) return false;
-  if (photometric == PHOTOMETRIC_PALETTE && bits > 8) return false;
+  if (photometric == PHOTOMETRIC_PALETTE && (bits > 8 || (bits < 8 && samples > 1))) return false;
   if (photometric == PHOTOMETRIC_RGB && samples < 3) return false;
   if (photometric == PHOTOMETRIC_SEPARATED && samples < 4) return false;
 
   layout.scanline = uint64_t(TIFFScanlineSize64(tif));
   if (layout.scanline == 0) return false;
   const uint64_t s = layout.scanline / w;
-  if (s < 3 && samples > 2) return false;
-  if (s > 2) {
+  // Several samples of fewer than 8 bits each are unpacked into a 24-bit Image.
+  const bool packed_samples = bits < 8 && samples > 1;
+  if (s < 3 && samples > 2 && !packed_samples) return false;
+  if (s > 2 || packed_samples) {
     layout.depth = 24;
   } else {
     layout.depth = bits == 16 ? 8 : bits == 2 ? 4 : bits;
@@ -202,12 +221,21 @@ bool ReadLayout(TIFF* tif, Layout& layout) {
   } else {
     layout.kind = samples == 2 ? RowKind::kFirstByte : RowKind::kCopy;
   }
+  FindAlpha(tif, layout);
   // The conversions below read exactly this much of every row.
-  const uint64_t needed =
-      bits >= 8 ? uint64_t(w) * samples * (bits / 8) : (uint64_t(w) * bits + 7) / 8;
+  const uint64_t needed = (uint64_t(w) * samples * bits + 7) / 8;
   if (layout.scanline < needed) return false;
   if (layout.scanline * h > kMaxBytes) return false;
   return true;
+}
+
+// TIFF pictures carry their own size field and a resolution of 72 dots per inch.
+void StampHeader(Image& image) {
+  uint8_t* h = image.header();
+  const uint64_t width = ImageWidth(image), height = uint64_t(ImageHeight(image));
+  StoreLE32(h + dib::kImageSize, uint32_t(width * ImageBitCount(image) * height / 8));
+  StoreLE32(h + dib::kXPels, uint32_t(kPixelsPerMetre));
+  StoreLE32(h + dib::kYPels, uint32_t(kPixelsPerMetre));
 }
 
 Image NewImage(const Layout& layout) {
@@ -215,12 +243,7 @@ Image NewImage(const Layout& layout) {
   const uint64_t pixels = ImageRowBytes64(layout.width, bits) * layout.height;
   if (pixels > kMaxBytes) return Image();
   Image image = ImageCreateExact(int(layout.width), int(layout.height), bits);
-  if (!image) return image;
-  // TIFF pictures carry their own size field and a resolution of 72 dots per inch.
-  uint8_t* h = image.header();
-  StoreLE32(h + dib::kImageSize, uint32_t(uint64_t(layout.width) * bits * layout.height / 8));
-  StoreLE32(h + dib::kXPels, uint32_t(kPixelsPerMetre));
-  StoreLE32(h + dib::kYPels, uint32_t(kPixelsPerMetre));
+  if (image) StampHeader(image);
   return image;
 }
 
@@ -260,9 +283,24 @@ uint8_t High16(const uint8_t* row, size_t i) {
   return uint8_t(v >> 8);
 }
 
+// Sample k of pixel x scaled to 8 bits: the high byte of 16, or fewer bits spread over 0..255.
+int SampleAt(const Layout& layout, const uint8_t* in, size_t x, size_t k) {
+  const size_t i = x * layout.samples + k;
+  if (layout.bits == 16) return High16(in, i);
+  if (layout.bits == 8) return in[i];
+  const int max = (1 << layout.bits) - 1;
+  const size_t bit = i * layout.bits;
+  return ((in[bit / 8] >> (8 - layout.bits - int(bit % 8))) & max) * 255 / max;
+}
+
+uint8_t OnWhite(const Layout& layout, int c, int a) {
+  return layout.premultiplied ? PremultipliedOnWhite(c, a) : StraightOnWhite(c, a);
+}
+
 // One file row into one Image row; both were sized by ReadLayout and NewImage.
 void ConvertRow(const Layout& layout, const uint8_t* in, uint8_t* out) {
-  const size_t width = layout.width, samples = layout.samples;
+  const size_t width = layout.width;
+  const bool white_is_zero = layout.photometric == PHOTOMETRIC_MINISWHITE;
   switch (layout.kind) {
     case RowKind::kCopy:
       std::memcpy(out, in, (width * layout.bits + 7) / 8);
@@ -276,6 +314,13 @@ void ConvertRow(const Layout& layout, const uint8_t* in, uint8_t* out) {
       return;
     case RowKind::kFirstByte:
       for (size_t x = 0; x < width; ++x) out[x] = in[2 * x];
+      if (layout.alpha < 0) return;
+      // The grey laid on white, as the index of the grey table.
+      for (size_t x = 0; x < width; ++x) {
+        const int grey = white_is_zero ? 255 - out[x] : out[x];
+        const int laid = OnWhite(layout, grey, in[2 * x + 1]);
+        out[x] = uint8_t(white_is_zero ? 255 - laid : laid);
+      }
       return;
     case RowKind::kHigh16:
       for (size_t x = 0; x < width; ++x) out[x] = High16(in, x);
@@ -283,10 +328,7 @@ void ConvertRow(const Layout& layout, const uint8_t* in, uint8_t* out) {
     default:
       break;
   }
-  const bool wide = layout.bits == 16;
-  const auto sample = [&](size_t x, size_t k) {
-    return int(wide ? High16(in, x * samples + k) : in[x * samples + k]);
-  };
+  const auto sample = [&](size_t x, size_t k) { return SampleAt(layout, in, x, k); };
   for (size_t x = 0; x < width; ++x, out += 3) {
     int red, green, blue;
     if (layout.kind == RowKind::kCmyk) {
@@ -300,7 +342,13 @@ void ConvertRow(const Layout& layout, const uint8_t* in, uint8_t* out) {
       blue = sample(x, 2);
     } else {
       const int v = sample(x, 0);
-      red = green = blue = layout.photometric == PHOTOMETRIC_MINISWHITE ? 255 - v : v;
+      red = green = blue = white_is_zero ? 255 - v : v;
+    }
+    if (layout.alpha >= 0) {
+      const int a = sample(x, size_t(layout.alpha));
+      red = OnWhite(layout, red, a);
+      green = OnWhite(layout, green, a);
+      blue = OnWhite(layout, blue, a);
     }
     out[0] = uint8_t(blue);
     out[1] = uint8_t(green);
@@ -312,8 +360,51 @@ struct FreeBuffer {
   void operator()(uint8_t* p) const { std::free(p); }
 };
 
+// Every row of tiles in turn, gathered into whole file rows and each converted to the Image row
+// counted from the top. Tiles start on whole bytes of a row, or the file is refused.
+bool ReadTiles(TIFF* tif, const Layout& layout, Image& image) {
+  uint32_t tile_width = 0, tile_height = 0;
+  if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_width) ||
+      !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_height) || tile_width == 0 || tile_height == 0) {
+    return false;
+  }
+  const uint64_t tile_bits = uint64_t(tile_width) * layout.samples * layout.bits;
+  const uint64_t tile_row = uint64_t(TIFFTileRowSize64(tif));
+  const uint64_t tile_size = uint64_t(TIFFTileSize64(tif));
+  const uint32_t band_rows = std::min(tile_height, layout.height);
+  if (tile_bits % 8 != 0 || tile_row != tile_bits / 8 || tile_size < tile_row * tile_height ||
+      tile_size > kMaxBytes || band_rows * layout.scanline > kMaxBytes) {
+    return false;
+  }
+  std::unique_ptr<uint8_t, FreeBuffer> tile(static_cast<uint8_t*>(std::malloc(tile_size)));
+  std::unique_ptr<uint8_t, FreeBuffer> band(
+      static_cast<uint8_t*>(std::malloc(band_rows * layout.scanline)));
+  if (!tile || !band) return false;
+  const size_t out_bytes = size_t(ImageRowBytes64(layout.width, layout.depth));
+  uint8_t* pixels = ImagePixels(image);
+  for (uint32_t row = 0; row < layout.height; row += band_rows) {
+    const uint32_t rows = std::min(band_rows, layout.height - row);
+    for (uint32_t col = 0; col < layout.width; col += tile_width) {
+      const tmsize_t got = TIFFReadEncodedTile(tif, TIFFComputeTile(tif, col, row, 0, 0),
+                                               tile.get(), tmsize_t(tile_size));
+      if (got != tmsize_t(tile_size)) return false;
+      // The last tile of a row reaches past the picture; only its part inside is kept.
+      const uint64_t offset = uint64_t(col / tile_width) * tile_row;
+      const size_t bytes = size_t(std::min(tile_row, layout.scanline - offset));
+      for (uint32_t r = 0; r < rows; ++r)
+        std::memcpy(band.get() + r * layout.scanline + offset, tile.get() + r * tile_row, bytes);
+    }
+    for (uint32_t r = 0; r < rows; ++r) {
+      const size_t image_row = layout.height - 1 - (row + r);
+      ConvertRow(layout, band.get() + r * layout.scanline, pixels + image_row * out_bytes);
+    }
+  }
+  return true;
+}
+
 // Every strip in turn, each row to the Image row counted from the top.
 bool ReadStrips(TIFF* tif, const Layout& layout, Image& image) {
+  if (TIFFIsTiled(tif)) return ReadTiles(tif, layout, image);
   const uint32_t per_strip = std::min(layout.rows_per_strip, layout.height);
   const uint64_t strip_size = uint64_t(TIFFStripSize64(tif));
   if (strip_size < per_strip * layout.scanline || strip_size > kMaxBytes) return false;
@@ -350,7 +441,12 @@ Image DecodeTiff(const uint8_t* data, size_t size) {
   TiffHandle tif = OpenMemory(&file);
   if (!tif) return Image();
   Layout layout;
-  if (!ReadLayout(tif.get(), layout)) return Image();
+  if (!ReadLayout(tif.get(), layout)) {
+    // A layout the rows cannot be converted from is shown if libtiff can show it at all.
+    Image image = ReadTiffRgba(tif.get());
+    if (image) StampHeader(image);
+    return image;
+  }
   Image image = NewImage(layout);
   if (!image || !FillColorTable(tif.get(), layout, image) ||
       !ReadStrips(tif.get(), layout, image)) {

@@ -9,8 +9,8 @@
 
 namespace tavora {
 
-// An Image of 1, 4, 8 or 24 bits, or none for anything that is not a TIFF of an accepted
-// compression and photometric kind.
+// An Image of 1, 4, 8 or 24 bits with any transparency laid on white, or none for anything that
+// is not a TIFF libtiff can decode and show.
 Image DecodeTiff(const uint8_t* data, size_t size);
 Image LoadTiff(const std::string& path);
 

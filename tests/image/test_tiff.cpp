@@ -9,9 +9,13 @@
 #include "image/file_bytes.h"
 #include "image/tiff_decoder.h"
 #include "test_support.h"
+#include "tiff_test_support.h"
 
 namespace tavora {
 namespace {
+
+using test::PatchTag;
+constexpr auto Decode = test::DecodeTiffBytes;
 
 using test::PixelAt;
 
@@ -31,30 +35,13 @@ struct TiffPlan {
 // One plane's rows (all samples when they are interleaved), packed as the library takes them:
 // most significant bits first, 16-bit samples in the machine's byte order.
 std::vector<uint8_t> PackPlane(const TiffPlan& plan, int first, int count) {
-  std::vector<uint8_t> out;
+  test::SamplePacker packer(plan.bits);
   for (uint32_t y = 0; y < plan.height; ++y) {
-    uint32_t acc = 0;
-    int filled = 0;
-    for (uint32_t x = 0; x < plan.width; ++x) {
-      for (int c = first; c < first + count; ++c) {
-        const int v = plan.sample(int(x), int(y), c);
-        if (plan.bits == 16) {
-          const uint16_t s = uint16_t(v);
-          uint8_t bytes[2];
-          std::memcpy(bytes, &s, 2);
-          out.insert(out.end(), bytes, bytes + 2);
-        } else if (plan.bits >= 8) {
-          for (int b = plan.bits / 8 - 1; b >= 0; --b) out.push_back(uint8_t(v >> (8 * b)));
-        } else {
-          acc = (acc << plan.bits) | uint32_t(v);
-          filled += plan.bits;
-          if (filled == 8) out.push_back(uint8_t(acc)), acc = 0, filled = 0;
-        }
-      }
-    }
-    if (filled > 0) out.push_back(uint8_t(acc << (8 - filled)));
+    for (uint32_t x = 0; x < plan.width; ++x)
+      for (int c = first; c < first + count; ++c) packer.Add(plan.sample(int(x), int(y), c));
+    packer.EndRow();
   }
-  return out;
+  return std::move(packer.bytes());
 }
 
 // The file the library writes for the plan, read back as bytes.
@@ -111,10 +98,6 @@ std::vector<uint8_t> EncodeTiff(const TiffPlan& plan) {
   return bytes;
 }
 
-Image Decode(const std::vector<uint8_t>& bytes) {
-  return DecodeTiff(bytes.data(), bytes.size());
-}
-
 // The picture as 24-bit pixels, whatever depth it was decoded to.
 Image Widened(Image image) {
   if (ImageBitCount(image) == 24) return image;
@@ -123,23 +106,6 @@ Image Widened(Image image) {
 
 uint32_t Rgb(int r, int g, int b) {
   return (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
-}
-
-// Changes the value of a one-value tag of the first directory of a little-endian file.
-void PatchTag(std::vector<uint8_t>& tiff, uint16_t tag, uint32_t value) {
-  ASSERT_GE(tiff.size(), 8u);
-  const uint32_t ifd = LoadLE32(&tiff[4]);
-  ASSERT_LE(size_t(ifd) + 2, tiff.size());
-  const uint16_t count = LoadLE16(&tiff[ifd]);
-  for (uint16_t i = 0; i < count; ++i) {
-    uint8_t* entry = &tiff[ifd + 2 + 12 * size_t(i)];
-    if (LoadLE16(entry) != tag) continue;
-    ASSERT_EQ(LoadLE32(entry + 4), 1u) << "tag " << tag << " holds more than one value";
-    StoreLE16(entry + 2, 4);  // LONG
-    StoreLE32(entry + 8, value);
-    return;
-  }
-  ADD_FAILURE() << "no tag " << tag;
 }
 
 // A value in 0..max that differs from pixel to pixel and from sample to sample.
@@ -227,7 +193,15 @@ TEST(Tiff, EveryAcceptedKind) {
       const int v = Pattern(x, y, s, max);
       return c.bits == 16 ? v >> 8 : 255 * v / max;
     };
-    const auto expected = [&](int x, int y) -> uint32_t {
+    // Alpha, the sample after the colours, is laid on white.
+    const int colours = c.photometric == kRgb ? 3 : c.photometric == kCmyk ? 4 : 1;
+    const auto on_white = [&](int x, int y, uint32_t rgb) {
+      if (c.samples <= colours || c.photometric == kPalette) return rgb;
+      const int a = byte(x, y, colours);
+      const auto lay = [a](uint32_t v) { return (int(v & 255) * a + 255 * (255 - a) + 127) / 255; };
+      return Rgb(lay(rgb >> 16), lay(rgb >> 8), lay(rgb));
+    };
+    const auto opaque = [&](int x, int y) -> uint32_t {
       switch (c.photometric) {
         case kPalette: {
           const size_t i = size_t(Pattern(x, y, 0, max)), n = size_t(max) + 1;
@@ -248,6 +222,7 @@ TEST(Tiff, EveryAcceptedKind) {
         }
       }
     };
+    const auto expected = [&](int x, int y) { return on_white(x, y, opaque(x, y)); };
 
     const std::vector<uint8_t> file = EncodeTiff(plan);
     Image image = Decode(file);
@@ -315,32 +290,9 @@ TEST(Tiff, UnconvertibleFilesAreRefused) {
   const Refused cases[] = {
       {"JPEG compression", [](TiffPlan&) {},
        [](std::vector<uint8_t>& f) { PatchTag(f, TIFFTAG_COMPRESSION, COMPRESSION_JPEG); }},
-      {"Adobe deflate", [](TiffPlan& s) { s.compression = COMPRESSION_ADOBE_DEFLATE; }},
       {"CIE Lab",
        [](TiffPlan& s) {
          s.photometric = PHOTOMETRIC_CIELAB;
-         s.samples = 3;
-       }},
-      {"planar RGB",
-       [](TiffPlan& s) {
-         s.photometric = PHOTOMETRIC_RGB;
-         s.samples = 3;
-         s.planar = PLANARCONFIG_SEPARATE;
-       }},
-      {"planar grey and alpha",
-       [](TiffPlan& s) {
-         s.samples = 2;
-         s.planar = PLANARCONFIG_SEPARATE;
-       }},
-      {"4-bit grey and alpha",
-       [](TiffPlan& s) {
-         s.bits = 4;
-         s.samples = 2;
-       }},
-      {"2-bit RGB",
-       [](TiffPlan& s) {
-         s.photometric = PHOTOMETRIC_RGB;
-         s.bits = 2;
          s.samples = 3;
        }},
       {"16-bit palette",
