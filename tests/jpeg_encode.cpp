@@ -23,10 +23,20 @@ std::vector<uint8_t> EncodeJpeg(int width, int height, const JpegOptions& option
   cinfo.input_components = components;
   cinfo.in_color_space = options.space;
   jpeg_set_defaults(&cinfo);
+  if (options.space == JCS_CMYK) {
+    if (options.ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
+    cinfo.write_Adobe_marker = options.adobe_marker ? TRUE : FALSE;
+  }
   jpeg_set_quality(&cinfo, options.quality, TRUE);
-  if (options.space == JCS_RGB) {
+  const bool ycck = options.space == JCS_CMYK && options.ycck;
+  if (options.space == JCS_RGB || ycck) {
     cinfo.comp_info[0].h_samp_factor = options.luma_h;
     cinfo.comp_info[0].v_samp_factor = options.luma_v;
+  }
+  // YCCK's black is sampled as its luma.
+  if (ycck) {
+    cinfo.comp_info[3].h_samp_factor = options.luma_h;
+    cinfo.comp_info[3].v_samp_factor = options.luma_v;
   }
   cinfo.write_JFIF_header = options.jfif ? TRUE : FALSE;
   if (options.progressive) jpeg_simple_progression(&cinfo);

@@ -25,6 +25,10 @@ struct JpegOptions {
   bool progressive = false;
   bool jfif = true;             // without it, written markers follow the start of image
   std::vector<Marker> markers;  // written after the file header, before the frame
+  // CMYK input only: stored as YCCK (Adobe transform 2, luma and black sampled as above) instead of
+  // as CMYK; and whether the Adobe segment libjpeg writes for both is written.
+  bool ycck = false;
+  bool adobe_marker = true;
 };
 
 int ComponentsOf(J_COLOR_SPACE space);

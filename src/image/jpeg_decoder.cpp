@@ -19,6 +19,7 @@
 #include <jpeglib.h>
 
 #include "image/file_bytes.h"
+#include "platform/regular_file.h"
 
 namespace tavora {
 namespace {
@@ -82,13 +83,20 @@ uint8_t* AllocateImage(Image* out, uint32_t width, uint32_t height) {
   return *out ? out->header() + kDibHeaderSize : nullptr;
 }
 
-// One row of CMYK samples as the library delivers them into blue, green, red.
-void CmykRowToBgr(const JSAMPLE* in, uint8_t* out, uint32_t width) {
+// One row of CMYK samples into blue, green, red: red = (255 - c) x (255 - k) / 255, and likewise
+// green from m and blue from y, the same conversion TIFF separations get, so one separation shows
+// alike in either file. An Adobe segment marks the inks as stored inverted (0 is full ink), as
+// Photoshop writes them; its YCCK files come out of the library as such inverted CMYK too.
+void CmykRowToBgr(const JSAMPLE* in, uint8_t* out, uint32_t width, bool inverted) {
+  // What is left of white under an ink: the sample itself when inverted, else its complement.
+  const auto left = [inverted](JSAMPLE sample) {
+    return inverted ? int(sample) : MAXJSAMPLE - int(sample);
+  };
   for (uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
-    const int k = (255 - in[3]) / 3;
-    out[0] = uint8_t(255 - std::min(255, (255 - in[2]) + k));
-    out[1] = uint8_t(255 - std::min(255, (255 - in[1]) + k));
-    out[2] = uint8_t(255 - std::min(255, (255 - in[0]) + k));
+    const int k = left(in[3]);
+    out[0] = uint8_t(left(in[2]) * k / MAXJSAMPLE);
+    out[1] = uint8_t(left(in[1]) * k / MAXJSAMPLE);
+    out[2] = uint8_t(left(in[0]) * k / MAXJSAMPLE);
   }
 }
 
@@ -125,10 +133,12 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size, Image* out) {
   }
   // Grey and colour pictures: the library writes blue, green, red triples (grey as three equal
   // samples) straight into the Image rows; its extended output order gives the same bytes as
-  // red, green, blue output swapped afterwards. CMYK goes through a sample row and the formula;
-  // any other component count leaves the rows black.
+  // red, green, blue output swapped afterwards. CMYK and YCCK (which the library turns into
+  // CMYK) go through a sample row and the conversion; any other component count leaves the rows
+  // black.
   const bool direct = cinfo->out_color_space == JCS_RGB || cinfo->out_color_space == JCS_GRAYSCALE;
   const bool cmyk = cinfo->out_color_space == JCS_CMYK;
+  const bool inverted = cinfo->saw_Adobe_marker != FALSE;
   if (direct) cinfo->out_color_space = JCS_EXT_BGR;
 
   uint8_t* const pixels = AllocateImage(out, width, height);
@@ -165,7 +175,7 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size, Image* out) {
         return false;
       }
       if (cmyk && cinfo->output_components == 4)
-        CmykRowToBgr(samples[0], pixels + (height - 1 - y) * row_bytes, width);
+        CmykRowToBgr(samples[0], pixels + (height - 1 - y) * row_bytes, width, inverted);
     }
   }
   jpeg_finish_decompress(cinfo);
@@ -177,7 +187,7 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size, Image* out) {
 bool ReadFileStart(const std::string& path, size_t limit, std::vector<uint8_t>& out) {
   out.clear();
   if (path.empty()) return false;
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  const FilePointer f = OpenRegularFile(path);
   if (!f) return false;
   out.resize(limit);
   const size_t got = std::fread(out.data(), 1, limit, f.get());

@@ -13,9 +13,10 @@ namespace tavora {
 
 // A 24-bit Image of the first picture in the bytes (40-byte header and bottom-up rows, no colour
 // table), or none when they are not a JPEG the library decodes. Grey pictures come out with equal
-// red, green and blue; CMYK ones through red = 255 - min(255, (255 - c) + (255 - k) / 3) and
-// likewise for green (m) and blue (y); other component counts give black rows. Pictures whose
-// rows would take more than 1.5 GiB, and streams of more than 500 scans, give none. When the
+// red, green and blue; CMYK and YCCK ones through red = (255 - c) x (255 - k) / 255 and likewise
+// for green (m) and blue (y), as TIFF separations, with the inks of files carrying an Adobe
+// segment read as stored inverted (0 is full ink); other component counts give black rows. Pictures
+// whose rows would take more than 1.5 GiB, and streams of more than 500 scans, give none. When the
 // picture comment is empty, ReadJpegComment fills it first; it is emptied again when the bytes
 // give no picture. Never reports to the user and never prints.
 Image DecodeJpeg(const uint8_t* data, size_t size, PictureState& picture);

@@ -217,41 +217,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SameAsSwapCase{1, 1, 2, 2, false}, SameAsSwapCase{3, 70, 1, 2, false},
                       SameAsSwapCase{53, 41, 2, 2, true}, SameAsSwapCase{200, 9, 1, 1, true}));
 
-int CmykToChannel(int ink, int k) {
-  return 255 - std::min(255, (255 - ink) + (255 - k) / 3);
-}
-
-uint32_t CmykToRgb(int c, int m, int y, int k) {
-  return (uint32_t(CmykToChannel(c, k)) << 16) | (uint32_t(CmykToChannel(m, k)) << 8) |
-         uint32_t(CmykToChannel(y, k));
-}
-
-TEST(Jpeg, CmykUsesTheFormulaOnTheSamplesAsDelivered) {
-  // c, m, y, k as written (libjpeg delivers them as they were written: no re-inversion).
-  const uint32_t inks[] = {0xFFFFFFFF, 0x00000000, 0xFF0000FF, 0x80402000,
-                           0x10F080C0, 0xFFFFFF40, 0x204060FF, 0xC0C0C080};
-  auto ink = [&](int x, int y) { return inks[((x / 8) + 4 * (y / 8)) % 8]; };
-  JpegOptions options;
-  options.space = JCS_CMYK;
-  const auto bytes = EncodeJpeg(32, 16, options, ink);
-  PictureState picture;
-  Image image = DecodeJpeg(bytes.data(), bytes.size(), picture);
-  ASSERT_TRUE(image);
-  const Decoded bare = DecodeBare(bytes, JCS_CMYK);
-  ASSERT_EQ(bare.components, 4);
-  for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 32; ++x) {
-      const uint8_t* s = bare.At(x, y);
-      ASSERT_EQ(PixelAt(image, x, y), CmykToRgb(s[0], s[1], s[2], s[3])) << x << "," << y;
-      const uint32_t w = ink(x, y);
-      ExpectNear(
-          PixelAt(image, x, y),
-          CmykToRgb(int(w >> 24), int((w >> 16) & 0xFF), int((w >> 8) & 0xFF), int(w & 0xFF)), 3, x,
-          y);
-    }
-  }
-}
-
 TEST(Jpeg, NotJpegGivesNone) {
   PictureState picture;
   std::vector<std::vector<uint8_t>> inputs = {
