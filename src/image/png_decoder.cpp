@@ -77,6 +77,7 @@ struct PngJob {
   // The header as the file gives it.
   png_uint_32 width = 0, height = 0;
   int bit_depth = 0, color_type = 0;
+  bool has_trns = false;
   bool header_read = false;
   // The rows as the library delivers them after its transformations.
   int row_channels = 0, row_bit_depth = 0;
@@ -158,6 +159,7 @@ bool RunPng(PngJob* job) {
   }
 
   const bool has_trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  job->has_trns = has_trns;
   if (job->color_type == PNG_COLOR_TYPE_PALETTE) {
     png_colorp palette = nullptr;
     int count = 0;
@@ -184,11 +186,13 @@ bool RunPng(PngJob* job) {
   job->header_read = true;
 
   if (has_trns && job->bit_depth == 16) png_set_strip_16(png);
-  // The transparent colour becomes an alpha channel inside the library, compared against the
-  // file's own samples at full depth and before gamma, so a 16-bit or gamma-corrected file loses
-  // no precision in the match; the alpha rows are then flattened like any other.
-  if (has_trns && job->color_type == PNG_COLOR_TYPE_RGB) png_set_tRNS_to_alpha(png);
-  if (job->color_type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  // The transparent colour or grey level becomes an alpha channel inside the library, compared
+  // against the file's own samples at full depth and before gamma, so a 16-bit or
+  // gamma-corrected file loses no precision in the match; the alpha rows are then flattened like
+  // any other.
+  const bool grey_keyed = has_trns && job->color_type == PNG_COLOR_TYPE_GRAY;
+  if (has_trns && (job->color_type == PNG_COLOR_TYPE_RGB || grey_keyed)) png_set_tRNS_to_alpha(png);
+  if (job->color_type == PNG_COLOR_TYPE_GRAY_ALPHA || grey_keyed) png_set_gray_to_rgb(png);
   double file_gamma = 0;
   if (png_get_gAMA(png, info, &file_gamma)) png_set_gamma(png, kScreenGamma, file_gamma);
   if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
@@ -306,7 +310,9 @@ Image BuildImage(const PngJob& job) {
   const int width = int(job.width), height = int(job.height);
   const int depth = job.bit_depth;
   int bits = 24;
-  if (job.color_type == PNG_COLOR_TYPE_PALETTE || job.color_type == PNG_COLOR_TYPE_GRAY)
+  // Grey with a transparent level comes as grey and alpha, flattened in colour.
+  if (job.color_type == PNG_COLOR_TYPE_PALETTE ||
+      (job.color_type == PNG_COLOR_TYPE_GRAY && !job.has_trns))
     bits = depth == 1 ? 1 : depth <= 4 ? 4 : 8;
   Image image = NewImage(width, height, bits);
   if (!image) return image;
@@ -318,7 +324,7 @@ Image BuildImage(const PngJob& job) {
       const int alpha = job.palette_alpha[i];
       SetEntry(table, i, Flatten(c.red, alpha), Flatten(c.green, alpha), Flatten(c.blue, alpha));
     }
-  } else if (job.color_type == PNG_COLOR_TYPE_GRAY) {
+  } else if (bits <= 8) {
     const int levels = 1 << std::min(depth, 8);
     for (int k = 0; k < levels; ++k) {
       const uint8_t v = uint8_t(255 * k / (levels - 1));

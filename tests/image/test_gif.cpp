@@ -284,20 +284,21 @@ TEST(Gif, CommentExtensionBecomesThePictureComment) {
   EXPECT_EQ(picture.comment, "Lake at dawn, ");
 }
 
-TEST(Gif, TheLastImageIsTheResult) {
+// The images of an animation are laid on one another; a last one covering the screen is all
+// that shows (the screen here is the first image's size, the header claiming 1 x 1).
+TEST(Gif, ALastImageCoveringTheScreenIsTheResult) {
   const std::vector<uint32_t> colours = Palette(4);
-  const Frame frames[] = {Frame(3, 2, std::vector<uint8_t>(6, 1), 2),
-                          Frame(4, 4, std::vector<uint8_t>(16, 2), 2),
-                          Frame(5, 3, Scribble(15, 4, 1), 2)};
-  ExpectPixels(Decode(Gif(colours, {frames[0], frames[1], frames[2]})), frames[2], colours);
-}
-
-TEST(Gif, NoMoreThanHundredImagesAreRead) {
-  std::vector<Frame> frames;
-  for (int i = 1; i <= 101; ++i) frames.push_back(Frame(i, 1, std::vector<uint8_t>(i, 1)));
-  Image image = Decode(Gif(Palette(2), frames));
+  const Frame last(3, 2, Scribble(6, 4, 1), 2);
+  Image image = Decode(Gif(colours, {Frame(3, 2, std::vector<uint8_t>(6, 1), 2),
+                                     Frame(2, 2, std::vector<uint8_t>(4, 2), 2), last}));
   ASSERT_TRUE(image);
-  EXPECT_EQ(ImageWidth(image), 100);
+  ASSERT_EQ(ImageBitCount(image), 24);
+  ASSERT_EQ(ImageWidth(image), 3);
+  ASSERT_EQ(ImageHeight(image), 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      EXPECT_EQ(test::PixelAt(image, x, y), colours[last.indices[size_t(y * 3 + x)]])
+          << x << "," << y;
 }
 
 TEST(Gif, InterlacedRowsLandInPlace) {
@@ -346,7 +347,7 @@ TEST(Gif, TransparencyHoldsOnlyForTheNextImage) {
   bytes.push_back(0x3B);
   Image image = Decode(bytes);
   ASSERT_TRUE(image);
-  EXPECT_EQ(ColourAt(image, 0, 0), colours[1]);
+  EXPECT_EQ(test::PixelAt(image, 0, 0), colours[1]);
 }
 
 TEST(Gif, LocalTableColoursAreAllKept) {

@@ -10,10 +10,15 @@
 #include <vector>
 
 #include "image/png_decoder.h"
+#include "png_test_support.h"
 #include "test_support.h"
 
 namespace tavora {
 namespace {
+
+using test::FlushNothing;
+using test::WriteError;
+using test::WriteToVector;
 
 using test::PixelAt;
 
@@ -46,14 +51,6 @@ struct PngWriteJob {
   std::vector<uint8_t>* out;
 };
 
-void WriteToVector(png_structp png, png_bytep data, size_t length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-void FlushNothing(png_structp) {}
-void WriteError(png_structp png, png_const_charp) {
-  png_longjmp(png, 1);
-}
 void WriteWarning(png_structp, png_const_charp) {}
 
 // Only library calls after the jump point, and no local that needs destroying.
@@ -190,9 +187,9 @@ TEST(Png, EveryColourTypeAndDepth) {
       {"grey4", PNG_COLOR_TYPE_GRAY, 4, Trns::kNone, false, 4},
       {"grey8", PNG_COLOR_TYPE_GRAY, 8, Trns::kNone, false, 8},
       {"grey16", PNG_COLOR_TYPE_GRAY, 16, Trns::kNone, false, 8},
-      // A transparent grey level is not flattened; the 16-bit one is stripped by the library.
-      {"grey8_trns", PNG_COLOR_TYPE_GRAY, 8, Trns::kColour, false, 8},
-      {"grey16_trns", PNG_COLOR_TYPE_GRAY, 16, Trns::kColour, false, 8},
+      // A transparent grey level is laid on white, so the picture comes in colour.
+      {"grey8_trns", PNG_COLOR_TYPE_GRAY, 8, Trns::kColour, false, 24},
+      {"grey16_trns", PNG_COLOR_TYPE_GRAY, 16, Trns::kColour, false, 24},
       {"palette1", PNG_COLOR_TYPE_PALETTE, 1, Trns::kNone, false, 1},
       {"palette2", PNG_COLOR_TYPE_PALETTE, 2, Trns::kNone, false, 4},
       {"palette2_trns", PNG_COLOR_TYPE_PALETTE, 2, Trns::kPaletteAlpha, false, 4},
@@ -253,7 +250,8 @@ TEST(Png, EveryColourTypeAndDepth) {
       const int v = sample(x, y, 0);
       switch (c.color_type) {
         case PNG_COLOR_TYPE_GRAY:
-          return Rgb(byte(v), byte(v), byte(v));
+          return c.trns == Trns::kColour && (x + 2 * y) % 5 == 0 ? kWhite
+                                                                 : Rgb(byte(v), byte(v), byte(v));
         case PNG_COLOR_TYPE_PALETTE: {
           const bool clear = c.trns == Trns::kPaletteAlpha && v <= max / 2 && palette_alpha(v) == 0;
           const png_color p = palette_colour(v);
