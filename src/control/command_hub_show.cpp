@@ -25,8 +25,8 @@ void CommandHub::ToggleSlideShow() {
 }
 
 void CommandHub::StartSlideShowTimer() {
-  // A zero interval would make the timer fire without pause; a tenth of a second is the least.
-  shell_.StartTimer(kTimerSlideShow, std::max(view_.slide_show_interval, 1) * 100);
+  // A zero interval would make the timer fire without pause, a huge one overflow the period.
+  shell_.StartTimer(kTimerSlideShow, SlideShowIntervalIn(view_.slide_show_interval) * 100);
 }
 
 void CommandHub::StopSlideShow() {

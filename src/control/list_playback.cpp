@@ -66,7 +66,7 @@ void Navigator::ShowListEntry(bool opening, bool forward) {
   const ListEntry entry = entry_;
   ApplyEntryView(entry, view_);
   if (entry.interval > 0 && view_.slide_show_on) {
-    view_.slide_show_interval = entry.interval;
+    view_.slide_show_interval = SlideShowIntervalIn(entry.interval);
     hub_.StartSlideShowTimer();
   }
   picture_.comment.clear();

@@ -52,6 +52,7 @@ void ReadStartupSettings(const SettingsStore& store, int display_preset, ViewSta
   ReadInt(store, "nDispY", prefs.display_y);
   if (display_preset == 0) ReadInt(store, "nDisp", view.width_mode);
   ReadInt(store, "nInterval", view.slide_show_interval);
+  view.slide_show_interval = SlideShowIntervalIn(view.slide_show_interval);
   ReadInt(store, "nEFType", view.transition_type);
   prefs.open_folder = store.GetString("OpenFolder");
 }

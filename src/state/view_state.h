@@ -19,6 +19,14 @@ struct ClientRect {
 // stored ones.
 enum WidthMode : int { kWidthNormal = 0, kWidthDouble = 5, kWidthHalf = 6 };
 
+// The slide show's interval, in tenths of a second, stays within a tenth and a day, whatever a
+// list or the settings say: its timer period is ten times more in milliseconds.
+inline constexpr int kMinSlideShowInterval = 1;
+inline constexpr int kMaxSlideShowInterval = 24 * 60 * 60 * 10;
+inline int SlideShowIntervalIn(int tenths) {
+  return std::clamp(tenths, kMinSlideShowInterval, kMaxSlideShowInterval);
+}
+
 struct ViewState {
   int stereo_type = 0;  // StereoType, 0..27
   int swap = 0;

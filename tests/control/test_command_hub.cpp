@@ -356,12 +356,17 @@ TEST(CommandHubSlideShow, TogglesTimerTitleAndFirstStep) {
   EXPECT_EQ(rig.shell.titles.back(), "(b.jpg) 2/3  ");
 }
 
-TEST(CommandHubSlideShow, AZeroIntervalStillPausesATenthOfASecond) {
-  Rig rig;
-  rig.view.slide_show_interval = 0;
-  rig.hub.Dispatch(CommandId::kSlideShow);
-  ASSERT_EQ(rig.shell.timers_started.size(), 1u);
-  EXPECT_EQ(rig.shell.timers_started[0].period_ms, 100);
+TEST(CommandHubSlideShow, TheTimerWaitsBetweenATenthOfASecondAndADay) {
+  // 21474837 tenths would overflow the period in milliseconds.
+  for (const auto& [interval, period] :
+       {std::pair{0, 100}, {-5, 100}, {21474837, 86400000}, {2147483647, 86400000}}) {
+    SCOPED_TRACE(interval);
+    Rig rig;
+    rig.view.slide_show_interval = interval;
+    rig.hub.Dispatch(CommandId::kSlideShow);
+    ASSERT_EQ(rig.shell.timers_started.size(), 1u);
+    EXPECT_EQ(rig.shell.timers_started[0].period_ms, period);
+  }
 }
 
 TEST(CommandHubSlideShow, TickStepsUnlessAMovieOrTransitionHoldsThePicture) {
