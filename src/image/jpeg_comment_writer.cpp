@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -149,7 +150,10 @@ bool ReadAll(int fd, std::vector<uint8_t>& out) {
       return false;
     }
     if (got == 0) return true;
-    if (out.size() + size_t(got) > kMaxPictureFileBytes) return false;
+    if (out.size() + size_t(got) > kMaxPictureFileBytes) {
+      errno = EFBIG;
+      return false;
+    }
     out.insert(out.end(), chunk, chunk + got);
   }
 }
@@ -161,6 +165,22 @@ std::string TemporaryPattern(const std::string& real_path) {
   if (base.size() > kNameMax - kDecoration) base.resize(kNameMax - kDecoration);
   const std::string folder = ContainingFolder(real_path);
   return (folder == "/" ? "" : folder) + "/." + base + ".XXXXXX";
+}
+
+// The user hears why, in the system's words; the picture itself was not touched.
+int Failed(Shell* shell, const std::string& path, const char* what, int error, int code) {
+  ShowMessage(shell,
+              std::string(what) + ": " + std::strerror(error) + ". The picture is unchanged.", path,
+              MessageIcon::kWarning);
+  return code;
+}
+
+// Whether the file at path is still the one read: same file, size and modification time.
+bool StillTheSame(const std::string& path, const struct stat& read) {
+  struct stat now {};
+  return stat(path.c_str(), &now) == 0 && now.st_dev == read.st_dev && now.st_ino == read.st_ino &&
+         now.st_size == read.st_size && now.st_mtim.tv_sec == read.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == read.st_mtim.tv_nsec;
 }
 
 }  // namespace
@@ -194,7 +214,9 @@ int WriteJpegCommentWithHook(
   }
 
   std::vector<uint8_t> data;
-  if (!ReadAll(file.get(), data) || data.size() < 2) return kCommentReadFailed;
+  if (!ReadAll(file.get(), data))
+    return Failed(shell, path, "The picture could not be read", errno, kCommentReadFailed);
+  if (data.size() < 2) return kCommentReadFailed;
   file.Close();
 
   // The whole new file is made in memory first, so a bad file never gets a temporary file.
@@ -224,16 +246,26 @@ int WriteJpegCommentWithHook(
     // Some file systems have no permission bits to set.
   }
 
-  if (!WriteAll(temporary_fd.get(), rewritten->data(), rewritten->size())) {
-    return kCommentTemporaryWrite;
-  }
+  const char* kNotWritten = "The comment could not be written";
+  if (!WriteAll(temporary_fd.get(), rewritten->data(), rewritten->size()))
+    return Failed(shell, path, kNotWritten, errno, kCommentTemporaryWrite);
   // The times are set before the rename so the file appears with them; closing and syncing do
   // not touch them.
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   const bool times_kept = futimens(temporary_fd.get(), times) == 0;
-  if (fsync(temporary_fd.get()) != 0 || !temporary_fd.Close()) return kCommentTemporaryWrite;
+  if (fsync(temporary_fd.get()) != 0 || !temporary_fd.Close())
+    return Failed(shell, path, kNotWritten, errno, kCommentTemporaryWrite);
   if (before_rename && !before_rename(temporary.path())) return kCommentTemporaryWrite;
-  if (rename(temporary.path().c_str(), real_path.c_str()) != 0) return kCommentTemporaryWrite;
+  // Another program's change since the picture was read would be lost by the rename.
+  if (!StillTheSame(real_path, info)) {
+    ShowMessage(shell,
+                "The picture was changed by another program while the comment was written. "
+                "It is left as that program saved it; add the comment again.",
+                path, MessageIcon::kWarning);
+    return kCommentFileChanged;
+  }
+  if (rename(temporary.path().c_str(), real_path.c_str()) != 0)
+    return Failed(shell, path, kNotWritten, errno, kCommentTemporaryWrite);
   temporary.Release();
 
   // The rename itself lasts only once the folder is on disk too.

@@ -2,9 +2,11 @@
 // every failure, and the times and permissions kept.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -268,6 +270,50 @@ TEST(JpegCommentWriter, FailureJustBeforeTheRenameLeavesTheOriginal) {
   EXPECT_EQ(ReadBack(path), original);
   EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"pic.jpg"});
   EXPECT_TRUE(shell.boxes.empty());
+}
+
+// A full disk (here: the size a process may write, cut below the new file's) is told, and the
+// picture stays as it was with no temporary file left.
+TEST(JpegCommentWriter, AWriteThatFailsIsToldAndThePictureKept) {
+  test::TempDir dir;
+  const std::string path = dir.File("pic.jpg");
+  const Bytes original = Join({kSoi, Comment("old"), kDqt, kSof0, kDht, kSosAndData});
+  dir.Write("pic.jpg", original);
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  test::RecordingShell shell;
+  const int code = WriteJpegComment(&shell, path, "new");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(code, kCommentTemporaryWrite);
+  ASSERT_EQ(shell.boxes.size(), 1u);
+  EXPECT_EQ(shell.boxes[0].text,
+            "The comment could not be written: File too large. The picture is unchanged.");
+  EXPECT_EQ(shell.boxes[0].caption, path);
+  EXPECT_EQ(ReadBack(path), original);
+  EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"pic.jpg"});
+}
+
+// Another program saving the picture while the comment is written keeps its change.
+TEST(JpegCommentWriter, APictureChangedMeanwhileIsKeptAndTold) {
+  test::TempDir dir;
+  const std::string path = dir.File("pic.jpg");
+  dir.Write("pic.jpg", Join({kSoi, Comment("old"), kDqt, kSof0, kDht, kSosAndData}));
+  const Bytes theirs = Join({kSoi, Comment("theirs, longer"), kDqt, kSof0, kDht, kSosAndData});
+  test::RecordingShell shell;
+  const int code = WriteJpegCommentWithHook(&shell, path, "new", [&](const std::string&) {
+    dir.Write("pic.jpg", theirs);
+    return true;
+  });
+  EXPECT_EQ(code, kCommentFileChanged);
+  EXPECT_EQ(ReadBack(path), theirs);
+  EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"pic.jpg"});
+  ASSERT_EQ(shell.boxes.size(), 1u);
+  EXPECT_NE(shell.boxes[0].text.find("changed by another program"), std::string::npos);
 }
 
 // Writing through a symbolic link changes the picture it points at and keeps the link.
