@@ -68,6 +68,7 @@ void Viewer::Closing() {
   hub->EndTransition();
   if (movie) movie->Close();
   music.Close();
+  SettingsBatch batch(store);
   if (!nav->open_folder().empty()) WriteOpenFolder(store, nav->open_folder());
   WriteMonitorSelection(store, monitor_selection);
 }

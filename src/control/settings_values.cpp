@@ -102,6 +102,7 @@ void WriteWidthMode(SettingsStore& store, int width_mode, int display_preset) {
 }
 
 void WritePreferences(SettingsStore& store, const ViewState& view, const StoredPreferences& prefs) {
+  SettingsBatch batch(store);
   store.SetInt("nScreen", 0);
   store.SetInt("nRGB", prefs.movie_rgb);
   store.SetInt("nRepeat", prefs.movie_repeat);
@@ -138,6 +139,7 @@ void WriteRecentKinds(SettingsStore& store, const RecentFiles& recent) {
 }
 
 void WriteRecentFiles(SettingsStore& store, const RecentFiles& recent) {
+  SettingsBatch batch(store);
   WriteRecentKinds(store, recent);
   for (int k = 0; k < RecentFiles::kPairs; ++k) {
     store.SetString(FileHistoryName(2 * k), recent.pairs[k].left);

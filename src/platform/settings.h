@@ -26,6 +26,31 @@ class SettingsStore {
   int GetInt(std::string_view name, int fallback) const;
   // Stores the number as decimal text.
   void SetInt(std::string_view name, int value);
+
+  // Writes made between these reach the file together when the outermost batch ends, instead of
+  // each rewriting it.
+  void BeginBatch() { ++batch_depth_; }
+  void EndBatch() {
+    if (batch_depth_ > 0 && --batch_depth_ == 0) Sync();
+  }
+
+ protected:
+  bool batching() const { return batch_depth_ > 0; }
+
+ private:
+  int batch_depth_ = 0;
+};
+
+// A batch of writes for the life of the object.
+class SettingsBatch {
+ public:
+  explicit SettingsBatch(SettingsStore& store) : store_(store) { store_.BeginBatch(); }
+  ~SettingsBatch() { store_.EndBatch(); }
+  SettingsBatch(const SettingsBatch&) = delete;
+  SettingsBatch& operator=(const SettingsBatch&) = delete;
+
+ private:
+  SettingsStore& store_;
 };
 
 // Reads a decimal number the way stored settings are read: leading blanks, an optional sign and

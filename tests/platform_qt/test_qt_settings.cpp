@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -133,6 +135,60 @@ TEST(QtSettingsStore, UnwritableFolderIsReportedAndValuesStayInMemory) {
   store.SetInt("nRepeat", 1);
   EXPECT_FALSE(store.Sync());
   EXPECT_EQ(store.GetInt("nRepeat", 0), 1);
+}
+
+// How many times the settings file was written anew (QSettings saves by renaming a new file
+// over it) since the watch began.
+class SettingsFileWrites {
+ public:
+  explicit SettingsFileWrites(const std::string& folder)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+  }
+  ~SettingsFileWrites() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int Count() {
+    alignas(inotify_event) char buffer[8192];
+    for (;;) {
+      const ssize_t got = read(fd_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && std::string(event->name) == "tavora.conf" &&
+            (event->mask & IN_MOVED_TO))
+          ++count_;
+        at += ssize_t(sizeof(inotify_event) + event->len);
+      }
+    }
+    return count_;
+  }
+
+ private:
+  int fd_;
+  int count_ = 0;
+};
+
+TEST(QtSettingsStore, TheFileIsWrittenOncePerChangeAndNotForTheSameValue) {
+  test::TempDir home;
+  QtSettingsStore store(home.path());
+  store.SetInt("nInterval", 30);  // the folder and file exist from here on
+  SettingsFileWrites writes(home.File("Quellin"));
+  store.SetInt("nInterval", 30);
+  store.SetString("OpenFolder", "");
+  EXPECT_EQ(writes.Count(), 0);
+  {
+    SettingsBatch batch(store);
+    for (int k = 0; k < 11; ++k) store.SetInt("nKey" + std::to_string(k), k);
+    EXPECT_EQ(writes.Count(), 0);
+  }
+  EXPECT_EQ(writes.Count(), 1);
+  store.SetInt("nKey3", 4);
+  EXPECT_EQ(writes.Count(), 2);
+  // What the batch wrote is all in the file.
+  QtSettingsStore reader(home.path());
+  EXPECT_EQ(reader.GetInt("nKey10", -1), 10);
+  EXPECT_EQ(reader.GetInt("nKey3", -1), 4);
 }
 
 }  // namespace

@@ -54,13 +54,19 @@ std::string QtSettingsStore::GetString(std::string_view name) const {
 }
 
 void QtSettingsStore::SetString(std::string_view name, std::string_view value) {
-  settings_->setValue(KeyOf(name), ToVariant(value));
-  settings_->sync();
+  const QString key = KeyOf(name);
+  // The same value again leaves the file alone: rewriting it costs as much as the file is long.
+  // (An absent value reads as empty, so storing empty text for it changes nothing either.)
+  if (FromVariant(settings_->value(key)) == value) return;
+  settings_->setValue(key, ToVariant(value));
+  if (!batching()) settings_->sync();
 }
 
 void QtSettingsStore::Remove(std::string_view name) {
-  settings_->remove(KeyOf(name));
-  settings_->sync();
+  const QString key = KeyOf(name);
+  if (!settings_->contains(key)) return;
+  settings_->remove(key);
+  if (!batching()) settings_->sync();
 }
 
 bool QtSettingsStore::Sync() {

@@ -1,5 +1,6 @@
 // The user's settings as an INI file, `<config folder>/Quellin/tavora.conf`, through QSettings.
-// Every write reaches the file at once, so nothing waits for a clean exit.
+// Every write reaches the file at once (a batch of them together), so nothing waits for a clean
+// exit; writing a value the file already holds does not touch it.
 #pragma once
 
 #include <memory>
