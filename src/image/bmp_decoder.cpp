@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/file_bytes.h"
+#include "image/picture_limits.h"
 
 namespace tavora {
 namespace {
@@ -210,6 +211,7 @@ Image DecodeBmp(const uint8_t* data, size_t size) {
   if (!data) return Image();
   BmpInfo info;
   if (!ReadInfo(data, size, info)) return Image();
+  if (!AdmitPictureSize(uint64_t(info.width), uint64_t(info.height))) return Image();
   const int w = info.width, h = info.height, bits = info.bits;
   const uint64_t available = size - info.pixel_start;
 

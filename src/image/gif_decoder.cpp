@@ -10,6 +10,7 @@
 
 #include "image/file_bytes.h"
 #include "image/gif_canvas.h"
+#include "image/picture_limits.h"
 
 namespace tavora {
 namespace {
@@ -323,8 +324,8 @@ Image DecodeAlone(const uint8_t* data, size_t size, const ScreenInfo& screen,
 }
 
 // The canvas: the logical screen, grown to hold the first image (some writers leave the screen
-// 0 by 0 or smaller than their picture). A screen bigger than the file's data could ever justify
-// is dropped for the first image's own rectangle.
+// 0 by 0 or smaller than their picture). A screen bigger than the file's data could ever justify,
+// or with more pixels than may be opened, is dropped for the first image's own rectangle.
 struct CanvasPlace {
   int origin_x = 0, origin_y = 0;  // of the canvas on the screen
   int width = 0, height = 0;
@@ -335,7 +336,8 @@ CanvasPlace PlaceCanvas(const ScreenInfo& screen, const ImageBlock& first, size_
   const int64_t width = std::max<int64_t>(screen.width, int64_t(first.left) + first.width);
   const int64_t height = std::max<int64_t>(screen.height, int64_t(first.top) + first.height);
   if (width <= kMaxCanvasSide && height <= kMaxCanvasSide &&
-      uint64_t(width * height) <= std::max(kPlainPixels, PaintablePixels(file_size))) {
+      uint64_t(width * height) <= std::max(kPlainPixels, PaintablePixels(file_size)) &&
+      PicturePixelsAllowed(uint64_t(width), uint64_t(height))) {
     place.width = int(width);
     place.height = int(height);
     return place;
@@ -410,6 +412,12 @@ Image DecodeGif(const uint8_t* data, size_t size, PictureState& picture) {
     return Image();
   }
   const CanvasPlace place = PlaceCanvas(screen, first, size);
+  // Later images are clipped to the canvas, so its size is all the pixels the file can cost.
+  if (!PicturePixelsAllowed(uint64_t(place.width), uint64_t(place.height))) {
+    picture.refused_width = place.width;
+    picture.refused_height = place.height;
+    return Image();
+  }
   const bool alone = decodable == 1 && first.left == place.origin_x &&
                      first.top == place.origin_y && first.width == place.width &&
                      first.height == place.height;

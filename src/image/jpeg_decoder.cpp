@@ -19,6 +19,7 @@
 #include <jpeglib.h>
 
 #include "image/file_bytes.h"
+#include "image/picture_limits.h"
 #include "platform/regular_file.h"
 
 namespace tavora {
@@ -29,10 +30,19 @@ constexpr size_t kCommentWalkBytes = 65535;
 // Pictures whose 24-bit rows would take more than this (1.5 GiB) are refused before anything big
 // is allocated; a JPEG header of a few bytes can claim 65535 x 65535 pixels (12 GiB).
 constexpr uint64_t kMaxPixelBytes = uint64_t(3) << 29;
-// The most the library may allocate for itself. Only progressive and multi-scan pictures need
-// much (a whole-picture coefficient buffer); without a backing store the library then fails
-// cleanly instead of asking for many gigabytes.
-constexpr long kMaxLibraryMemory = 1L << 31;
+// The most the library may allocate for itself, whatever the picture budget. Only progressive
+// and multi-scan pictures need much (a whole-picture coefficient buffer); without a backing store
+// the library then fails cleanly instead of asking for many gigabytes.
+constexpr uint64_t kMaxLibraryMemory = uint64_t(1) << 31;
+// The least it is allowed, so a small budget never starves the library's ordinary buffers.
+constexpr uint64_t kMinLibraryMemory = uint64_t(64) << 20;
+// Bytes the library keeps per coefficient of a buffered picture.
+constexpr uint64_t kCoefficientBytes = sizeof(JCOEF);
+// Every 8 x 8 block of a Huffman-coded scan that carries DC values costs at least one bit, so a
+// whole picture needs at least a byte per 512 pixels. A progressive picture whose bytes could
+// not cover an eighth of that (one byte per 4096 pixels) is refused before its coefficient
+// buffer is allocated; a cut-off file that holds any real part of its picture still passes.
+constexpr uint64_t kMaxPixelsPerByte = 4096;
 // Rows handed to the library per call when it writes straight into the Image.
 constexpr int kRowsPerRead = 16;
 // Progressive pictures have about ten scans; every scan costs a pass over the picture's
@@ -55,6 +65,8 @@ struct DecodeJob {
   jpeg_decompress_struct cinfo;
   JumpingErrorManager err;
   jpeg_progress_mgr progress;
+  // The claimed size, when the picture was refused for its pixels or coefficient memory.
+  uint32_t refused_width, refused_height;
 };
 
 void ExitByJump(j_common_ptr cinfo) {
@@ -73,6 +85,16 @@ void LimitScans(j_common_ptr cinfo) {
     cinfo->err->msg_code = JERR_NOTIMPL;
     (*cinfo->err->error_exit)(cinfo);
   }
+}
+
+// The whole-picture coefficient buffer a progressive or multi-scan picture needs, in bytes.
+uint64_t CoefficientBytes(j_decompress_ptr cinfo) {
+  uint64_t bytes = 0;
+  for (int c = 0; c < cinfo->num_components; ++c) {
+    const jpeg_component_info& comp = cinfo->comp_info[c];
+    bytes += uint64_t(comp.width_in_blocks) * comp.height_in_blocks * DCTSIZE2 * kCoefficientBytes;
+  }
+  return bytes;
 }
 
 // The Image block of a decoded picture: the 40-byte header followed by the bottom-up rows,
@@ -117,7 +139,8 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size, Image* out) {
   j_decompress_ptr cinfo = &job->cinfo;
   job->progress.progress_monitor = &LimitScans;
   cinfo->progress = &job->progress;
-  cinfo->mem->max_memory_to_use = kMaxLibraryMemory;
+  const uint64_t budget = PictureMemoryBudget();
+  cinfo->mem->max_memory_to_use = long(std::clamp(budget, kMinLibraryMemory, kMaxLibraryMemory));
   jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) {
     jpeg_destroy_decompress(cinfo);
@@ -128,6 +151,19 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size, Image* out) {
   const uint64_t row_bytes = ImageRowBytes64(width, 24);
   if (width < 1 || width > 65535 || height < 1 || height > 65535 ||
       row_bytes * height > kMaxPixelBytes) {
+    jpeg_destroy_decompress(cinfo);
+    return false;
+  }
+  const bool buffered = jpeg_has_multiple_scans(cinfo) != FALSE;
+  if (!PicturePixelsAllowed(width, height) || (buffered && CoefficientBytes(cinfo) > budget)) {
+    job->refused_width = width;
+    job->refused_height = height;
+    jpeg_destroy_decompress(cinfo);
+    return false;
+  }
+  // Arithmetic coding can pack a flat picture into almost nothing, so only Huffman-coded
+  // pictures are held to their bytes.
+  if (buffered && !cinfo->arith_code && uint64_t(width) * height > kMaxPixelsPerByte * size) {
     jpeg_destroy_decompress(cinfo);
     return false;
   }
@@ -287,6 +323,10 @@ Image DecodeJpeg(const uint8_t* data, size_t size, PictureState& picture) {
   if (!data || size == 0 || !DecodeInto(&job, data, size, &image)) {
     image.Reset();
     if (read_comment) picture.comment.clear();
+    if (job.refused_width != 0) {
+      picture.refused_width = int(job.refused_width);
+      picture.refused_height = int(job.refused_height);
+    }
   }
   return image;
 }

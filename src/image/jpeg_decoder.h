@@ -16,7 +16,10 @@ namespace tavora {
 // red, green and blue; CMYK and YCCK ones through red = (255 - c) x (255 - k) / 255 and likewise
 // for green (m) and blue (y), as TIFF separations, with the inks of files carrying an Adobe
 // segment read as stored inverted (0 is full ink); other component counts give black rows. Pictures
-// whose rows would take more than 1.5 GiB, and streams of more than 500 scans, give none. When the
+// claiming more pixels than the picture limit allows (the size is recorded in the picture state),
+// whose rows would take more than 1.5 GiB, progressive ones whose coefficients exceed the memory
+// budget or whose data is far too short for their size, and streams of more than 500 scans, give
+// none; libjpeg's own memory is held to the same budget. When the
 // picture comment is empty, ReadJpegComment fills it first; it is emptied again when the bytes
 // give no picture. Never reports to the user and never prints.
 Image DecodeJpeg(const uint8_t* data, size_t size, PictureState& picture);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/bmp_decoder.h"
@@ -11,6 +13,7 @@
 #include "image/fit.h"
 #include "image/gif_decoder.h"
 #include "image/jpeg_decoder.h"
+#include "image/picture_limits.h"
 #include "image/png_decoder.h"
 #include "image/tiff_decoder.h"
 #include "platform/draw.h"
@@ -49,22 +52,43 @@ int64_t Div(int64_t a, int64_t b) {
   return b == 0 ? 0 : a / b;
 }
 
-}  // namespace
+constexpr uint64_t kPixelsPerMegapixel = 1000 * 1000;
+// Bytes in memory have no file name to show.
+constexpr std::string_view kUnnamedPicture = "The picture";
 
-Image BlankPicture() {
-  return ImageCreate(600, 600, 24);
+// Tells the user why a picture that claims too many pixels is not shown.
+void ReportRefusedSize(Shell* shell, std::string_view name, const PictureState& picture) {
+  const std::string text =
+      std::string(name) + " claims a picture of " + std::to_string(picture.refused_width) + " x " +
+      std::to_string(picture.refused_height) +
+      " pixels, more than Tavora can open on this machine (at most " +
+      std::to_string(MaxPicturePixels() / kPixelsPerMegapixel) + " megapixels).";
+  ShowMessage(shell, text, "Tavora", MessageIcon::kWarning);
 }
 
-Image LoadPictureFromMemory(Shell* shell, const uint8_t* data, size_t size, PictureState& picture) {
+Image DecodePicture(Shell* shell, const uint8_t* data, size_t size, PictureState& picture,
+                    std::string_view name) {
   picture.parallax_x = 0;
   picture.parallax_y = 0;
+  picture.refused_width = 0;
+  picture.refused_height = 0;
+  ForgetRefusedPictureSize();
   Image decoded;
   for (Decoder decoder : kDecoders) {
     decoded = decoder(data, size, picture);
     if (decoded && ImagePixelsInBlock(decoded)) break;
     decoded.Reset();
   }
-  if (!decoded) return BlankPicture();
+  if (!decoded) {
+    // Decoders that do not see the picture state leave their refusal with the limits.
+    if (picture.refused_width == 0) {
+      const RefusedPictureSize refused = LastRefusedPictureSize();
+      picture.refused_width = refused.width;
+      picture.refused_height = refused.height;
+    }
+    if (picture.refused_width != 0) ReportRefusedSize(shell, name, picture);
+    return BlankPicture();
+  }
   if (ImageBitCount(decoded) != 24) {
     Image converted = ImageTo24Bit(shell, decoded);
     // Everything after loading works on 24-bit pictures, so one that cannot be converted is
@@ -75,13 +99,25 @@ Image LoadPictureFromMemory(Shell* shell, const uint8_t* data, size_t size, Pict
   return decoded;
 }
 
+}  // namespace
+
+Image BlankPicture() {
+  return ImageCreate(600, 600, 24);
+}
+
+Image LoadPictureFromMemory(Shell* shell, const uint8_t* data, size_t size, PictureState& picture) {
+  return DecodePicture(shell, data, size, picture, kUnnamedPicture);
+}
+
 Image LoadPicture(Shell* shell, const std::string& name, PictureState& picture) {
   if (name.empty()) return BlankPicture();
   picture.parallax_x = 0;
   picture.parallax_y = 0;
+  picture.refused_width = 0;
+  picture.refused_height = 0;
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(name, bytes)) return BlankPicture();
-  return LoadPictureFromMemory(shell, bytes.data(), bytes.size(), picture);
+  return DecodePicture(shell, bytes.data(), bytes.size(), picture, name);
 }
 
 int LoadPicturePair(PrepareContext& ctx, const std::string& left_name,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "image/file_bytes.h"
+#include "image/picture_limits.h"
 
 namespace tavora {
 namespace {
@@ -79,6 +80,7 @@ struct PngJob {
   int bit_depth = 0, color_type = 0;
   bool has_trns = false;
   bool header_read = false;
+  bool refused = false;  // the header claims more pixels than may be opened
   // The rows as the library delivers them after its transformations.
   int row_channels = 0, row_bit_depth = 0;
   size_t row_bytes = 0;
@@ -152,6 +154,11 @@ bool RunPng(PngJob* job) {
   int interlace = 0;
   png_get_IHDR(png, info, &job->width, &job->height, &job->bit_depth, &job->color_type, &interlace,
                nullptr, nullptr);
+  if (!PicturePixelsAllowed(job->width, job->height)) {
+    job->refused = true;
+    ReleasePngJob(job, false);
+    return false;
+  }
   if (job->width < 1 || job->width > kMaxSide || job->height < 1 || job->height > kMaxSide ||
       uint64_t(png_get_rowbytes(png, info)) * job->height > kMaxInflateRatio * job->reader.size) {
     ReleasePngJob(job, false);
@@ -370,7 +377,13 @@ Image DecodePng(const uint8_t* data, size_t size, PictureState& picture) {
   std::unique_ptr<uint8_t, FreeRows> rows(job.rows);
   // The comment follows the file once its header could be read, even if its pixels cannot.
   if (job.header_read) picture.SetComment(std::string_view(job.comment, job.comment_length));
-  if (!decoded) return Image();
+  if (!decoded) {
+    if (job.refused) {
+      picture.refused_width = int(job.width);
+      picture.refused_height = int(job.height);
+    }
+    return Image();
+  }
   return BuildImage(job);
 }
 

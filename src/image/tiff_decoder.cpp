@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "image/file_bytes.h"
+#include "image/picture_limits.h"
 #include "image/tiff_rgba.h"
 
 namespace tavora {
@@ -440,6 +441,12 @@ Image DecodeTiff(const uint8_t* data, size_t size) {
   MemoryFile file{data, size, 0};
   TiffHandle tif = OpenMemory(&file);
   if (!tif) return Image();
+  // Whichever way its rows are read, a picture with too many pixels is refused here.
+  uint32_t width = 0, height = 0;
+  if (TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) &&
+      TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height) && !AdmitPictureSize(width, height)) {
+    return Image();
+  }
   Layout layout;
   if (!ReadLayout(tif.get(), layout)) {
     // A layout the rows cannot be converted from is shown if libtiff can show it at all.

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "image/picture_limits.h"
+
 namespace tavora {
 namespace {
 
@@ -52,6 +54,7 @@ Image ReadTiffRgba(TIFF* tif) {
     return Image();
   }
   if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide) return Image();
+  if (!AdmitPictureSize(width, height)) return Image();
   // libtiff would read signed samples as unsigned ones and show the wrong picture.
   if (format != SAMPLEFORMAT_UINT) return Image();
   const uint64_t raster_bytes = uint64_t(width) * height * 4;

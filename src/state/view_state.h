@@ -71,6 +71,8 @@ struct PictureState {
   std::string left_name;
   std::string right_name;
   SourceKind source = SourceKind::kNone;
+  // The size the last picture claimed when it was refused for having too many pixels.
+  int refused_width = 0, refused_height = 0;
   bool operator==(const PictureState&) const = default;
 
   // Decoders keep at most the first 1039 bytes of a comment.
