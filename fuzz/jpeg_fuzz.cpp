@@ -2,18 +2,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_limits.h"
 #include "image/image.h"
 #include "image/jpeg_decoder.h"
-#include "jpeg_fuzz_support.h"
-
-using tavora::fuzz::ClaimsLargePicture;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  tavora::fuzz::HoldPicturesSmall();
   tavora::PictureState walked;
   tavora::ReadJpegComment(data, size, walked);
   if (walked.comment.size() > tavora::PictureState::kCommentCapacity) __builtin_trap();
 
-  if (ClaimsLargePicture(data, size)) return 0;
   tavora::PictureState picture;
   tavora::Image image = tavora::DecodeJpeg(data, size, picture);
   if (image) {

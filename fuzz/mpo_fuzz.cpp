@@ -3,14 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_limits.h"
 #include "image/image.h"
 #include "image/jpeg_decoder.h"
-#include "jpeg_fuzz_support.h"
-
-using tavora::fuzz::ClaimsLargePicture;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (ClaimsLargePicture(data, size)) return 0;
+  tavora::fuzz::HoldPicturesSmall();
   tavora::PictureState picture;
   tavora::Image left, right;
   const int pair = tavora::SplitMpo(data, size, picture, left, right);
