@@ -66,13 +66,17 @@ void ReportRefusedSize(Shell* shell, std::string_view name, const PictureState& 
   ShowMessage(shell, text, "Tavora", MessageIcon::kWarning);
 }
 
-Image DecodePicture(Shell* shell, const uint8_t* data, size_t size, PictureState& picture,
-                    std::string_view name) {
+// What a new picture's decoders report starts from nothing.
+void ForgetLastPicture(PictureState& picture) {
   picture.parallax_x = 0;
   picture.parallax_y = 0;
   picture.refused_width = 0;
   picture.refused_height = 0;
   ForgetRefusedPictureSize();
+}
+
+Image DecodePicture(Shell* shell, const uint8_t* data, size_t size, PictureState& picture,
+                    std::string_view name) {
   Image decoded;
   for (Decoder decoder : kDecoders) {
     decoded = decoder(data, size, picture);
@@ -106,15 +110,13 @@ Image BlankPicture() {
 }
 
 Image LoadPictureFromMemory(Shell* shell, const uint8_t* data, size_t size, PictureState& picture) {
+  ForgetLastPicture(picture);
   return DecodePicture(shell, data, size, picture, kUnnamedPicture);
 }
 
 Image LoadPicture(Shell* shell, const std::string& name, PictureState& picture) {
   if (name.empty()) return BlankPicture();
-  picture.parallax_x = 0;
-  picture.parallax_y = 0;
-  picture.refused_width = 0;
-  picture.refused_height = 0;
+  ForgetLastPicture(picture);
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(name, bytes)) return BlankPicture();
   return DecodePicture(shell, bytes.data(), bytes.size(), picture, name);

@@ -32,13 +32,4 @@ Surface StereoPictureRows(Surface& stereo_surface);
 // The header the signature row of a stereo surface carries.
 StereoImageHeader ReadStereoHeader(const Surface& stereo_surface);
 
-// Where each eye starts across the picture rows: the left eye in the left half, unless swapped.
-struct EyeOffsets {
-  int left = 0;
-  int right = 0;
-};
-inline EyeOffsets StereoEyeOffsets(int screen_w, bool swapped) {
-  return swapped ? EyeOffsets{screen_w, 0} : EyeOffsets{0, screen_w};
-}
-
 }  // namespace tavora

@@ -12,6 +12,7 @@
 #include "platform/parallel.h"
 #include "stereo/draw_eye.h"
 #include "stereo/eye_rows.h"
+#include "stereo/half_fit.h"
 #include "stereo/overlays.h"
 #include "stereo/renderers.h"
 
@@ -106,34 +107,20 @@ void LowerZoom(ViewState& view, int64_t fit_zoom) {
   if (view.fit == 1 || view.zoom <= 0 || view.zoom > fit_zoom) view.zoom = int(fit_zoom);
 }
 
-int64_t FitWidth(int half, int area_h, int64_t basis, int64_t h) {
-  return SafeDiv(int64_t(half) * 100, area_h) < SafeDiv(basis * 100, h)
-             ? half
-             : SafeDiv(int64_t(area_h) * basis, h);
-}
-
 // A pair's width mode widens or narrows the picture before the fit and converts back after it.
 Placement PlacePair(ViewState& view, int half, int area_h, int64_t w, int64_t h) {
   const int mode = view.width_mode;
-  int64_t v = WidthForFit(w, mode);
-  int64_t fit_w = FitWidth(half, area_h, v, h);
-  if (mode == kWidthDouble) {
-    v /= 2;
-    fit_w /= 2;
-  } else if (mode == kWidthHalf) {
-    v *= 2;
-    fit_w *= 2;
-  }
-  LowerZoom(view, SafeDiv(fit_w * 100, v));
+  const PairFit fit = FitPairIn(half, area_h, w, h, mode);
+  LowerZoom(view, fit.zoom);
   const int64_t z = view.zoom;
-  const int64_t dw = WidthInMode(v, z, mode);
+  const int64_t dw = WidthInMode(fit.basis, z, mode);
   const int64_t dh = z * h / 100;
   return {int((half - dw) / 2), int((area_h - dh) / 2), int(dw), int(dh)};
 }
 
 // A frame's basis is the shown width of one view.
 Placement PlaceFrame(ViewState& view, int half, int area_h, int64_t basis, int64_t h) {
-  LowerZoom(view, SafeDiv(FitWidth(half, area_h, basis, h) * 100, basis));
+  LowerZoom(view, FitZoomIn(half, area_h, basis, h));
   const int64_t dw = basis * view.zoom / 100, dh = h * view.zoom / 100;
   return {int((half - dw) / 2), int((area_h - dh) / 2), int(dw), int(dh)};
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "stereo/draw_eye.h"
+#include "stereo/half_fit.h"
 #include "stereo/overlays.h"
 #include "stereo/panorama.h"
 #include "stereo/renderers.h"
@@ -32,10 +33,6 @@ PairStart StartOf(const RenderContext& ctx, const EyeSource& left, const EyeSour
                    IsFrameSource(right),
                    variant == 1 || variant == 3,
                    variant == 2 || variant == 3};
-}
-
-void ApplyFit(ViewState& view, int64_t fit_zoom) {
-  if (view.fit == 1 || fit_zoom < view.zoom) view.zoom = int(fit_zoom);
 }
 
 // These renderers repaint their whole area every time, so the surround is always fresh.
@@ -73,22 +70,13 @@ int DrawSideBySide(RenderContext& ctx, const EyeSource& left, const EyeSource& r
 
   int64_t dest_w, dest_h;
   if (!frame) {
-    int64_t v = WidthForFit(w, mode);
-    int64_t fit_w = (half * 100 / area_h < SafeDiv(v * 100, h)) ? half : v * area_h / h;
-    if (mode == kWidthDouble) {
-      fit_w /= 2;
-      v /= 2;
-    } else if (mode == kWidthHalf) {
-      fit_w *= 2;
-      v *= 2;
-    }
-    ApplyFit(view, SafeDiv(fit_w * 100, v));
-    dest_w = WidthInMode(v, view.zoom, mode);
+    const PairFit fit = FitPairIn(half, area_h, w, h, mode);
+    CapZoom(view, fit.zoom);
+    dest_w = WidthInMode(fit.basis, view.zoom, mode);
     dest_h = h * view.zoom / 100;
   } else {
     const int64_t p = FrameViewWidth(int(w), mode);
-    const int64_t fit_w = (half * 100 / area_h < SafeDiv(p * 100, h)) ? half : p * area_h / h;
-    ApplyFit(view, SafeDiv(fit_w * 100, p));
+    CapZoom(view, FitZoomIn(half, area_h, p, h));
     dest_w = int64_t(view.zoom) * p / 100;
     dest_h = int64_t(view.zoom) * h / 100;
   }
@@ -133,18 +121,14 @@ int DrawAboveBelow(RenderContext& ctx, const EyeSource& left, const EyeSource& r
 
   int64_t dest_w, dest_h;
   if (!frame) {
-    int64_t fit_w = area_w;
-    if (SafeDiv(int64_t(area_w) * 100, half_h) >= SafeDiv(w * 100, h)) fit_w = half_h * w / h;
-    ApplyFit(view, SafeDiv(fit_w * 100, w));
+    CapZoom(view, FitZoomIn(area_w, half_h, w, h));
     dest_w = WidthInMode(w, view.zoom, mode);
     dest_h = int64_t(view.zoom) * h / 100;
     // A picture a few pixels short of the half height is stretched to fill it exactly.
     if (std::abs(dest_h - half_h) < 5) dest_h = half_h;
   } else {
     const int64_t p = FrameViewWidth(int(w), mode);
-    const int64_t fit_w =
-        SafeDiv(int64_t(area_w) * 100, half_h) < SafeDiv(p * 100, h) ? area_w : half_h * p / h;
-    ApplyFit(view, SafeDiv(fit_w * 100, p));
+    CapZoom(view, FitZoomIn(area_w, half_h, p, h));
     dest_h = int64_t(view.zoom) * h / 100;
     dest_w = int64_t(view.zoom) * p / 100;
   }

@@ -3,24 +3,11 @@
 #include <algorithm>
 
 #include "stereo/draw_eye.h"
+#include "stereo/half_fit.h"
 #include "stereo/overlays.h"
 #include "stereo/renderers.h"
 
 namespace tavora {
-
-namespace {
-
-// The width a view v x h fills on one eye's screen at the largest scale that fits it.
-int64_t FitWidth(int64_t screen_w, int64_t screen_h, int64_t v, int64_t h) {
-  return SafeDiv(screen_w * 100, screen_h) < SafeDiv(v * 100, h) ? screen_w : v * screen_h / h;
-}
-
-// The fitted zoom replaces the stored one when fitting, and caps it otherwise.
-void ApplyFit(ViewState& view, int64_t fit_zoom) {
-  if (view.fit == 1 || fit_zoom < view.zoom) view.zoom = int(fit_zoom);
-}
-
-}  // namespace
 
 int DrawStereoVision(RenderContext& ctx, const EyeSource& left, const EyeSource& right) {
   Surface& target = ctx.target;
@@ -33,23 +20,13 @@ int DrawStereoVision(RenderContext& ctx, const EyeSource& left, const EyeSource&
 
   int64_t dest_w, dest_h;
   if (!frame) {
-    int64_t v = WidthForFit(w, mode);
-    int64_t fit_w = FitWidth(screen_w, screen_h, v, h);
-    // Back to the stored width (2 x (w/2) at half width): the zoom and the drawn width count
-    // from it, and the width mode is applied to the drawn width once, not to v as well.
-    if (mode == kWidthDouble) {
-      fit_w /= 2;
-      v /= 2;
-    } else if (mode == kWidthHalf) {
-      fit_w *= 2;
-      v *= 2;
-    }
-    ApplyFit(view, SafeDiv(fit_w * 100, v));
-    dest_w = WidthInMode(v, view.zoom, mode);
+    const PairFit fit = FitPairIn(screen_w, screen_h, w, h, mode);
+    CapZoom(view, fit.zoom);
+    dest_w = WidthInMode(fit.basis, view.zoom, mode);
     dest_h = h * view.zoom / 100;
   } else {
     const int64_t p = FrameViewWidth(int(w), mode);
-    ApplyFit(view, SafeDiv(FitWidth(screen_w, screen_h, p, h) * 100, p));
+    CapZoom(view, FitZoomIn(screen_w, screen_h, p, h));
     dest_w = p * view.zoom / 100;
     dest_h = h * view.zoom / 100;
   }

@@ -219,8 +219,7 @@ void GstMoviePlayer::Control(CommandId id) {
 }
 
 void GstMoviePlayer::ViewChanged() {
-  if (!mirror_.Publish(view_, picture_) || !pipeline_) return;
-  if (session_.state() != PlayState::kRunning) pipeline_->sink().Redraw();
+  if (mirror_.Publish(view_, picture_)) RedrawFrame();
 }
 
 // A broken stream ends like a finished one: the movie stops on its first frame.
