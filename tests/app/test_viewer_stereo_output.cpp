@@ -72,6 +72,7 @@ class StereoOutputWindow : public ::testing::Test {
     Start();
     viewer->nav->current_file = dir.File("a.bmp");
     ASSERT_TRUE(viewer->hub->Dispatch(CommandId::kOpenStereoFile));
+    ASSERT_TRUE(WaitUntil([&] { return !viewer->nav->loading(); }));  // prepared off the window
   }
   void Start() {
     viewer = CreateViewer(StartupPlan{}, dir.File("config"));
@@ -159,7 +160,7 @@ TEST_F(StereoOutputWindow, TheFullScreenSwitchClosesTheOutputAndLeavesTheWindowA
   // Opening a picture in the method starts the output again; another method closes it.
   viewer->nav->current_file = dir.File("b.bmp");
   viewer->hub->Dispatch(CommandId::kOpenStereoFile);
-  EXPECT_TRUE(viewer->stereo_output->is_open());
+  EXPECT_TRUE(WaitUntil([&] { return viewer->stereo_output->is_open(); }));
   viewer->hub->Dispatch(StereoMethodCommand(15));
   EXPECT_TRUE(WaitUntil([&] { return !viewer->stereo_output->is_open(); }));
   EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threads; }))
@@ -213,8 +214,14 @@ TEST_F(StereoOutputWindow, AMoviePlaysIntoTheOutputAndItsKeysAndClicksWorkIt) {
 
   Key(Qt::Key_F2);
   EXPECT_TRUE(WaitUntil([&] { return viewer->movie->session().state() == PlayState::kPaused; }));
-  QTest::qWait(200);  // frames already under way land first
-  const QImage left = driver.ReadEye(0), right = driver.ReadEye(1);
+  // Frames already under way land first: the paused frame is the one that stays.
+  QImage left, right;
+  ASSERT_TRUE(WaitUntil([&] {
+    left = driver.ReadEye(0);
+    right = driver.ReadEye(1);
+    QTest::qWait(200);
+    return driver.ReadEye(0) == left && driver.ReadEye(1) == right;
+  }));
   // Swapped, the paused frame is composed again with the eyes exchanged.
   Key(Qt::Key_X);
   EXPECT_TRUE(WaitUntil([&] { return driver.ReadEye(0) == right && driver.ReadEye(1) == left; }));
