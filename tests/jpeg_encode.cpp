@@ -40,6 +40,10 @@ std::vector<uint8_t> EncodeJpeg(int width, int height, const JpegOptions& option
   }
   cinfo.write_JFIF_header = options.jfif ? TRUE : FALSE;
   if (options.progressive) jpeg_simple_progression(&cinfo);
+  if (!options.scans.empty()) {
+    cinfo.scan_info = options.scans.data();
+    cinfo.num_scans = int(options.scans.size());
+  }
   jpeg_start_compress(&cinfo, TRUE);
   for (const Marker& m : options.markers)
     jpeg_write_marker(&cinfo, m.code, reinterpret_cast<const JOCTET*>(m.payload.data()),

@@ -23,6 +23,8 @@ struct JpegOptions {
   int quality = 100;
   int luma_h = 2, luma_v = 2;  // sampling of the first component (colour pictures)
   bool progressive = false;
+  // A progressive file's own scan script instead of libjpeg's usual one.
+  std::vector<jpeg_scan_info> scans;
   bool jfif = true;             // without it, written markers follow the start of image
   std::vector<Marker> markers;  // written after the file header, before the frame
   // CMYK input only: stored as YCCK (Adobe transform 2, luma and black sampled as above) instead of

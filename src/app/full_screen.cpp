@@ -77,7 +77,7 @@ void Viewer::LeaveFullScreen() {
   window->menuBar()->show();
   if (!saved_geometry.isEmpty()) window->restoreGeometry(saved_geometry);
   saved_geometry.clear();
-  window->view()->setCursor(Qt::ArrowCursor);
+  shell.SetCursorHidden(false);
   hub->Redraw();
 }
 

@@ -89,6 +89,10 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
   services.pause_music = [viewer] { viewer->music.Pause(); };
   services.resume_music = [viewer] { viewer->music.Resume(); };
   services.close_music = [viewer] { viewer->music.Close(); };
+  // Pictures are decoded and prepared on the navigator's worker; the window goes on answering.
+  services.post_to_window = [](std::function<void()> task) {
+    QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection);
+  };
   v->nav = std::make_unique<Navigator>(v->view, v->picture, v->images, *v->hub, v->shell, v->store,
                                        v->recent, std::move(services));
   v->CreateControlPanel();

@@ -77,7 +77,36 @@ void WindowShell::RequestRepaint() {
 }
 
 void WindowShell::SetCursorHidden(bool hidden) {
-  if (window_) window_->view()->setCursor(hidden ? Qt::BlankCursor : Qt::ArrowCursor);
+  cursor_hidden_ = hidden;
+  UpdateCursor();
+}
+
+void WindowShell::UpdateCursor() {
+  if (!window_) return;
+  // A hidden pointer (full screen) stays hidden: a slide show is not interrupted by it.
+  window_->view()->setCursor(cursor_hidden_ ? Qt::BlankCursor
+                             : busy_shown_  ? Qt::BusyCursor
+                                            : Qt::ArrowCursor);
+}
+
+void WindowShell::ShowBusy(bool busy) {
+  constexpr int kMomentMs = 300;  // quicker loads do not flicker the pointer
+  if (!busy_delay_) {
+    busy_delay_ = std::make_unique<QTimer>();
+    busy_delay_->setSingleShot(true);
+    QObject::connect(busy_delay_.get(), &QTimer::timeout, [this] {
+      busy_shown_ = true;
+      UpdateCursor();
+    });
+  }
+  if (busy) {
+    if (!busy_delay_->isActive() && !busy_shown_) busy_delay_->start(kMomentMs);
+    return;
+  }
+  busy_delay_->stop();
+  if (!busy_shown_) return;
+  busy_shown_ = false;
+  UpdateCursor();
 }
 
 bool WindowShell::ModalShown() const {

@@ -36,6 +36,8 @@ class WindowShell : public Shell {
   void PostCommand(CommandId id) override;
   void RequestRepaint() override;
   void SetCursorHidden(bool hidden) override;
+  // A load that takes more than a moment shows the busy pointer (the window keeps answering).
+  void ShowBusy(bool busy) override;
   // True while a dialog or message box of the program waits for the user.
   bool ModalShown() const override;
 
@@ -45,6 +47,10 @@ class WindowShell : public Shell {
   const ControlPanelHooks* panel_ = nullptr;
   QElapsedTimer clock_;
   std::map<int, std::unique_ptr<QTimer>> timers_;
+  std::unique_ptr<QTimer> busy_delay_;
+  bool cursor_hidden_ = false;
+  bool busy_shown_ = false;
+  void UpdateCursor();
 };
 
 }  // namespace tavora

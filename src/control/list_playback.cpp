@@ -72,8 +72,6 @@ void Navigator::ShowListEntry(bool opening, bool forward) {
   picture_.comment.clear();
   picture_.SetComment(entry.comment);
 
-  Loaded loaded = Loaded::kNothing;
-  std::string title;
   if (entry.kind >= 30) {
     slots_.current = ImagePair{};
     const bool movie = PictureTypeMatches(entry.left, kMovies) == 1;
@@ -81,32 +79,39 @@ void Navigator::ShowListEntry(bool opening, bool forward) {
     viewer_360_.Show(entry.left, entry.kind - 30, entry.swap);
     left_file = entry.left;
     right_file.clear();
-    title = CommandHub::SingleTitle(entry.left, index, list_count_);
-  } else if (entry.kind == 11) {
+    hub_.SetTitle(CommandHub::SingleTitle(entry.left, index, list_count_));
+    view_.picture_shown = 1;
+    return;
+  }
+  const Then then = [this, entry, index, opening, forward](Loaded loaded) {
+    // A list that opens on an entry it cannot show goes on forward.
+    if (loaded == Loaded::kUnshown) PassUnshown(forward || opening, list_count_);
+    if (loaded == Loaded::kNothing || loaded == Loaded::kUnshown) return;
+    left_file = entry.left;
+    if (entry.kind == 11) {
+      right_file = entry.right;
+      hub_.SetTitle(CommandHub::PairTitle(entry.left, entry.right, index, list_count_,
+                                          loaded != Loaded::kMixed));
+    } else {
+      right_file.clear();
+      hub_.SetTitle(CommandHub::SingleTitle(entry.left, index, list_count_));
+    }
+    view_.picture_shown = 1;
+    if (loaded != Loaded::kPicture) return;
+    if (opening) {
+      ShowNextNow();
+    } else {
+      hub_.ShowNextPictures(forward);
+    }
+  };
+  if (entry.kind == 11) {
     const bool movies = PictureTypeMatches(entry.left, kMovies) == 1 &&
                         PictureTypeMatches(entry.right, kMovies) == 1;
     MusicForMovie(movies);
-    loaded = LoadPair(entry.left, entry.right);
-    if (loaded == Loaded::kNothing) return;
-    left_file = entry.left;
-    right_file = entry.right;
-    title = CommandHub::PairTitle(entry.left, entry.right, index, list_count_,
-                                  loaded != Loaded::kMixed);
+    LoadPair(entry.left, entry.right, then);
   } else {
     MusicForMovie(PictureTypeMatches(entry.left, kMovies) == 1);
-    loaded = LoadSingle(entry.left);
-    if (loaded == Loaded::kNothing) return;
-    left_file = entry.left;
-    right_file.clear();
-    title = CommandHub::SingleTitle(entry.left, index, list_count_);
-  }
-  hub_.SetTitle(std::move(title));
-  view_.picture_shown = 1;
-  if (loaded != Loaded::kPicture) return;
-  if (opening) {
-    ShowNextNow();
-  } else {
-    hub_.ShowNextPictures(forward);
+    LoadSingle(entry.left, then);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,10 @@ struct NavigationServices {
   Viewer360* viewer_360 = nullptr;
   // The primary screen's size: the box pictures are prepared for.
   std::function<ScreenSize()> screen;
+  // Runs a task on the window's thread after what runs there now; callable from any thread.
+  // Given, still pictures are decoded and prepared off the window's thread and shown when ready;
+  // empty (tests, batch work), they are prepared where they are asked for.
+  std::function<void(std::function<void()>)> post_to_window;
 };
 
 enum class NavigationMode : int { kNone = 0, kSingle = 1, kPair = 2 };
@@ -102,6 +107,8 @@ class Navigator {
   const std::vector<std::string>& pictures() const { return pictures_; }
   int index() const { return hub_.sequence().index; }
   bool right_from_folder() const { return right_from_folder_; }
+  // True while a still is being prepared in the background to be shown.
+  bool loading() const { return pending_.has_value(); }
   // The folder last opened from (with its trailing '/'); the dialogs start there.
   void set_open_folder(std::string folder) { open_folder_ = std::move(folder); }
 
@@ -120,11 +127,21 @@ class Navigator {
   PrepareContext Context();
   void SetPictures(FolderScan scan);
   void UpdateRecent(const std::string& left, const std::string& right);
-  // Prepares the file or pair into the next slots, or starts it as a movie. kMixed: a still and
-  // a movie, nothing shown.
-  enum class Loaded { kNothing, kPicture, kMovie, kMixed };
-  Loaded LoadSingle(const std::string& file);
-  Loaded LoadPair(const std::string& left, const std::string& right);
+  // Prepares the file or pair into the next slots, or starts it as a movie, then calls `then`
+  // with what came of it: at once, or on the window's turn once a still is prepared in the
+  // background (unless a newer load or open has superseded it). kMixed: a still and a movie,
+  // nothing shown; kUnshown: a still that gave no picture (the picture state says why).
+  enum class Loaded { kNothing, kPicture, kMovie, kMixed, kUnshown };
+  using Then = std::function<void(Loaded)>;
+  void LoadSingle(const std::string& file, Then then);
+  void LoadPair(const std::string& left, const std::string& right, Then then);
+  void LoadStills(const std::string& left, const std::string& right, Then then);
+  Loaded LoadMovie(const std::string& left, const std::string& right);
+  // The background load under way: (re)started from the state as it is now, and finished on the
+  // window's turn.
+  void StartPending();
+  void FinishPending(int generation);
+  bool loading_in_background() const { return bool(services_.post_to_window); }
   bool OpenMovie(const std::string& left, const std::string& right);
   // Closes the movie shown, if any; its last frame as a still pair (none without a frame).
   ImagePair CloseMovie();
@@ -134,6 +151,10 @@ class Navigator {
   // Moves the next slots into the current ones and draws them.
   void ShowNextNow();
   bool ConfirmPair(const std::string& right);
+  // After a still gave no picture: a running slide show goes on to the next one (once around at
+  // most); otherwise the user is told why.
+  void PassUnshown(bool forward, int count);
+  void TellUnshown();
   // False, with a message, when one of the files does not exist.
   bool ReportMissing(std::initializer_list<std::string> files);
 
@@ -182,7 +203,18 @@ class Navigator {
   int right_index_ = 0;
   bool right_from_folder_ = false;
   bool from_recent_ = false;
-  int recent_kind_ = 0;  // carried into the recent list with the next pair stored
+  int recent_kind_ = 0;       // carried into the recent list with the next pair stored
+  int unshown_in_a_row_ = 0;  // stills a slide show stepped past since the last one shown
+
+  struct PendingLoad {
+    std::string left, right;
+    int generation = 0;
+    Then then;
+  };
+  std::optional<PendingLoad> pending_;
+  int generation_ = 0;
+  // Tasks posted to the window hold a weak reference: after the navigator is gone they do nothing.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
   bool prefetch_on_ = true;
   Prefetcher prefetcher_;  // last: its worker stops before the rest goes

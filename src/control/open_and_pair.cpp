@@ -1,6 +1,8 @@
 // Opening a stereo file or a left/right pair: the file dialogs, finding a right file, loading,
 // and what every open does first.
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "control/navigator.h"
@@ -84,6 +86,11 @@ void Navigator::CommonStart(bool close_music) {
 }
 
 void Navigator::ClearForLoad(bool every_slot) {
+  // A load still under way is superseded; its result is dropped when it comes.
+  if (pending_) {
+    pending_.reset();
+    shell_.ShowBusy(false);
+  }
   ImagePair last_frame = CloseMovie();
   if (every_slot) {
     // The shown pair stays until what replaces it is ready (a movie that fails keeps it).
@@ -131,26 +138,132 @@ bool Navigator::OpenMovie(const std::string& left, const std::string& right) {
   return true;
 }
 
-Navigator::Loaded Navigator::LoadSingle(const std::string& file) {
-  if (PictureTypeMatches(file, kMultiPicture) != 1 && PictureTypeMatches(file, kMovies) == 1)
-    return OpenMovie(file, {}) ? Loaded::kMovie : Loaded::kNothing;
-  PrepareContext ctx = Context();
-  return PrepareStillPictures(ctx, file, {}, slots_.next) ? Loaded::kPicture : Loaded::kNothing;
+namespace {
+
+// A movie name that is no regular file (a FIFO, a device, a folder) is refused before the
+// player would wait on it; a missing one is the player's to report.
+const std::string* IrregularFile(std::initializer_list<const std::string*> files) {
+  for (const std::string* file : files) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(*file, error);
+    if (!file->empty() && std::filesystem::exists(status) &&
+        !std::filesystem::is_regular_file(status))
+      return file;
+  }
+  return nullptr;
 }
 
-Navigator::Loaded Navigator::LoadPair(const std::string& left, const std::string& right) {
+}  // namespace
+
+void Navigator::LoadStills(const std::string& left, const std::string& right, Then then) {
+  if (!loading_in_background()) {
+    PrepareContext ctx = Context();
+    if (!PrepareStillPictures(ctx, left, right, slots_.next)) {
+      then(Loaded::kUnshown);
+      return;
+    }
+    unshown_in_a_row_ = 0;
+    then(Loaded::kPicture);
+    return;
+  }
+  pending_ = PendingLoad{left, right, ++generation_, std::move(then)};
+  StartPending();
+}
+
+void Navigator::StartPending() {
+  if (!pending_) return;
+  shell_.ShowBusy(true);
+  const int generation = pending_->generation;
+  prefetcher_.Load(pending_->left, pending_->right, view_, picture_, Screen(),
+                   [this, alive = std::weak_ptr<int>(alive_), generation] {
+                     services_.post_to_window([this, alive, generation] {
+                       if (alive.lock()) FinishPending(generation);
+                     });
+                   });
+}
+
+void Navigator::FinishPending(int generation) {
+  if (!pending_ || pending_->generation != generation) return;  // superseded
+  Loaded loaded = Loaded::kNothing;
+  switch (prefetcher_.Collect(pending_->left, pending_->right, view_, picture_, Screen(),
+                              slots_.next, shell_)) {
+    case Prefetcher::Outcome::kMissing:
+    case Prefetcher::Outcome::kStale:
+      // What the picture is prepared from changed meanwhile: prepare it again.
+      StartPending();
+      return;
+    case Prefetcher::Outcome::kTaken:
+      unshown_in_a_row_ = 0;
+      loaded = Loaded::kPicture;
+      break;
+    case Prefetcher::Outcome::kFailed:
+      loaded = Loaded::kUnshown;
+      break;
+  }
+  const Then then = std::move(pending_->then);
+  pending_.reset();
+  shell_.ShowBusy(false);
+  then(loaded);
+}
+
+Navigator::Loaded Navigator::LoadMovie(const std::string& left, const std::string& right) {
+  if (const std::string* irregular = IrregularFile({&left, &right})) {
+    picture_.load_failure = LoadFailure::kNotAPicture;
+    picture_.failed_name = *irregular;
+    return Loaded::kUnshown;
+  }
+  if (!OpenMovie(left, right)) return Loaded::kNothing;
+  unshown_in_a_row_ = 0;
+  return Loaded::kMovie;
+}
+
+void Navigator::LoadSingle(const std::string& file, Then then) {
+  if (PictureTypeMatches(file, kMultiPicture) != 1 && PictureTypeMatches(file, kMovies) == 1) {
+    then(LoadMovie(file, {}));
+    return;
+  }
+  LoadStills(file, {}, std::move(then));
+}
+
+void Navigator::LoadPair(const std::string& left, const std::string& right, Then then) {
   const bool stills = PictureTypeMatches(left, kStillPictures) == 1 &&
                       PictureTypeMatches(right, kStillPictures) == 1;
   const bool movies =
       PictureTypeMatches(left, kMovies) == 1 && PictureTypeMatches(right, kMovies) == 1;
   if (stills) {
-    PrepareContext ctx = Context();
-    return PrepareStillPictures(ctx, left, right, slots_.next) ? Loaded::kPicture
-                                                               : Loaded::kNothing;
+    LoadStills(left, right, std::move(then));
+  } else if (movies) {
+    then(LoadMovie(left, right));
+  } else {
+    slots_.current = ImagePair{};
+    then(Loaded::kMixed);
   }
-  if (movies) return OpenMovie(left, right) ? Loaded::kMovie : Loaded::kNothing;
-  slots_.current = ImagePair{};
-  return Loaded::kMixed;
+}
+
+void Navigator::PassUnshown(bool forward, int count) {
+  if (view_.slide_show_on && ++unshown_in_a_row_ < count) {
+    shell_.PostCommand(forward ? CommandId::kNext : CommandId::kPrevious);
+    return;
+  }
+  unshown_in_a_row_ = 0;
+  TellUnshown();
+}
+
+void Navigator::TellUnshown() {
+  const std::string name = "\"" + picture_.failed_name + "\"";
+  switch (picture_.load_failure) {
+    case LoadFailure::kNotAPicture:
+      shell_.MessageBox(name + " is not a picture Tavora can show.", "Tavora",
+                        MessageIcon::kWarning);
+      break;
+    case LoadFailure::kNoMemory:
+      shell_.MessageBox("There is not enough memory to show " + name + ".", "Tavora",
+                        MessageIcon::kWarning);
+      break;
+    case LoadFailure::kTooLarge:  // the loader named the size
+    case LoadFailure::kNone:
+      break;
+  }
 }
 
 std::optional<ChosenFile> Navigator::AskFile(OpenDialogKind kind, std::string_view title,
@@ -177,18 +290,21 @@ void Navigator::OpenStereoFile() {
   open_folder_ = FolderOf(file);
   mode_ = NavigationMode::kSingle;
   EndListMode();
-  const Loaded loaded = LoadSingle(file);
-  if (loaded == Loaded::kNothing) return;
-  if (loaded == Loaded::kPicture) ShowNextNow();
-  left_file = file;
-  right_file.clear();
+  // The folder is the one to step through even when this file shows nothing.
   const bool mpo = PictureTypeMatches(file, kMultiPicture) == 1;
   SetPictures(ScanFolder(file, mpo ? kMultiPictureOrAvi : ScanKindFor(filter)));
-  hub_.SetTitle(CommandHub::SingleTitle(file, index(), int(pictures_.size())));
-  view_.picture_shown = 1;
-  UpdateRecent(file, {});
-  hub_.ShowOnStereoOutput();
-  if (loaded == Loaded::kPicture) PrefetchNext();
+  LoadSingle(file, [this, file](Loaded loaded) {
+    if (loaded == Loaded::kUnshown) TellUnshown();
+    if (loaded == Loaded::kNothing || loaded == Loaded::kUnshown) return;
+    if (loaded == Loaded::kPicture) ShowNextNow();
+    left_file = file;
+    right_file.clear();
+    hub_.SetTitle(CommandHub::SingleTitle(file, index(), int(pictures_.size())));
+    view_.picture_shown = 1;
+    UpdateRecent(file, {});
+    hub_.ShowOnStereoOutput();
+    if (loaded == Loaded::kPicture) PrefetchNext();
+  });
 }
 
 // A file that is gone (a recent entry, a name on the command line) would show as a black
@@ -266,15 +382,17 @@ void Navigator::OpenPair() {
   if (next < int(pictures_.size()) && EqualNoCase(open_folder_ + pictures_[size_t(next)], right))
     hub_.sequence().index = next;
 
-  const Loaded loaded = LoadPair(left, right);
-  if (loaded == Loaded::kNothing) return;
-  if (loaded == Loaded::kPicture) ShowNextNow();
-  hub_.SetTitle(
-      CommandHub::PairTitle(left, right, index(), int(pictures_.size()), loaded != Loaded::kMixed));
-  view_.picture_shown = 1;
-  UpdateRecent(left, right);
-  hub_.ShowOnStereoOutput();
-  if (loaded == Loaded::kPicture) PrefetchNext();
+  LoadPair(left, right, [this, left, right](Loaded loaded) {
+    if (loaded == Loaded::kUnshown) TellUnshown();
+    if (loaded == Loaded::kNothing || loaded == Loaded::kUnshown) return;
+    if (loaded == Loaded::kPicture) ShowNextNow();
+    hub_.SetTitle(CommandHub::PairTitle(left, right, index(), int(pictures_.size()),
+                                        loaded != Loaded::kMixed));
+    view_.picture_shown = 1;
+    UpdateRecent(left, right);
+    hub_.ShowOnStereoOutput();
+    if (loaded == Loaded::kPicture) PrefetchNext();
+  });
 }
 
 }  // namespace tavora

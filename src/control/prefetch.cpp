@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <climits>
 #include <utility>
+#include <vector>
 
+#include "image/decode_cancel.h"
 #include "image/picture_type.h"
 #include "platform/parallel.h"
 #include "platform/shell.h"
@@ -24,7 +27,14 @@ bool PrepareStillPictures(PrepareContext& ctx, const std::string& left, const st
     PrepareStereoFile(ctx, left, out);
     prepared = out.left && out.right;
   }
-  if (!prepared) out = ImagePair{};
+  if (!prepared) {
+    out = ImagePair{};
+    // The files decoded but could not be fitted or placed.
+    if (ctx.picture.load_failure == LoadFailure::kNone) {
+      ctx.picture.load_failure = LoadFailure::kNoMemory;
+      ctx.picture.failed_name = left;
+    }
+  }
   return prepared;
 }
 
@@ -42,16 +52,23 @@ FileIdentity IdentifyFile(const std::string& name) {
 
 namespace {
 
-// Messages belong on the main thread. One that preparing would show means the result is not
-// used: the navigator prepares again and the message is shown then.
-class MessageCounter : public Shell {
+struct HeldMessage {
+  std::string text, caption;
+  MessageIcon icon;
+};
+
+// Messages belong on the window's thread: the worker keeps them for whoever takes the result.
+// Preparing asks no questions; one would be answered No, as without a window.
+class MessageKeeper : public Shell {
  public:
-  void MessageBox(std::string_view, std::string_view, MessageIcon) override { ++messages; }
-  bool AskYesNo(std::string_view, std::string_view, MessageIcon) override {
-    ++messages;
+  void MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override {
+    messages.push_back({std::string(text), std::string(caption), icon});
+  }
+  bool AskYesNo(std::string_view text, std::string_view caption, MessageIcon icon) override {
+    MessageBox(text, caption, icon);
     return false;
   }
-  int messages = 0;
+  std::vector<HeldMessage> messages;
 };
 
 // Preparation writes these fields without reading them. The worker's copies start with values
@@ -97,9 +114,11 @@ struct Prefetcher::Job {
   PictureState picture_after;
   ImagePair result;
   bool prepared = false;
-  int messages = 0;
+  std::vector<HeldMessage> messages;
 
-  State state = State::kQueued;  // guarded by the mutex
+  State state = State::kQueued;      // guarded by the mutex
+  std::atomic<bool> dropped{false};  // no longer wanted: its decode may give up
+  std::function<void()> finished;    // guarded by the mutex; called once the job is done
 };
 
 Prefetcher::Prefetcher(PrepareFunction prepare) : prepare_(prepare) {}
@@ -108,26 +127,36 @@ Prefetcher::~Prefetcher() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
+    Drop(job_.get());
     job_.reset();
   }
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
 }
 
-void Prefetcher::Start(const std::string& left, const std::string& right, const ViewState& view,
-                       const PictureState& picture, ScreenSize screen) {
+std::shared_ptr<Prefetcher::Job> Prefetcher::MakeJob(const std::string& left,
+                                                     const std::string& right,
+                                                     const ViewState& view,
+                                                     const PictureState& picture,
+                                                     ScreenSize screen) const {
   auto job = std::make_shared<Job>();
   job->left = left;
   job->right = right;
   job->left_id = IdentifyFile(left);
   job->right_id = IdentifyFile(right);
+  job->screen = screen;
+  job->view_before = view;
+  job->picture_before = picture;
+  return job;
+}
+
+void Prefetcher::Start(const std::string& left, const std::string& right, const ViewState& view,
+                       const PictureState& picture, ScreenSize screen) {
+  std::shared_ptr<Job> job = MakeJob(left, right, view, picture, screen);
   if (!job->left_id.exists || (!right.empty() && !job->right_id.exists)) {
     Cancel();
     return;
   }
-  job->screen = screen;
-  job->view_before = view;
-  job->picture_before = picture;
   job->picture_before.comment.clear();
   job->view_after = job->view_before;
   job->picture_after = job->picture_before;
@@ -139,13 +168,50 @@ void Prefetcher::Start(const std::string& left, const std::string& right, const 
     dropped = std::exchange(job_, std::move(job));
     if (!worker_.joinable()) worker_ = std::thread(&Prefetcher::Run, this);
   }
+  Drop(dropped.get());
   wake_.notify_one();
+}
+
+void Prefetcher::Load(const std::string& left, const std::string& right, const ViewState& view,
+                      const PictureState& picture, ScreenSize screen,
+                      std::function<void()> finished) {
+  std::shared_ptr<Job> dropped;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (job_ && job_->left == left && job_->right == right &&
+        StillCurrent(*job_, view, picture, screen)) {
+      if (job_->state != Job::State::kDone) {
+        job_->finished = std::move(finished);
+        return;
+      }
+      lock.unlock();
+      finished();
+      return;
+    }
+    // A missing file is the preparation's to report, so the job runs whatever the names.
+    std::shared_ptr<Job> job = MakeJob(left, right, view, picture, screen);
+    job->view_after = job->view_before;
+    job->picture_after = job->picture_before;
+    MarkWriteOnlyFields(job->view_after, job->picture_after);
+    job->finished = std::move(finished);
+    dropped = std::exchange(job_, std::move(job));
+    if (!worker_.joinable()) worker_ = std::thread(&Prefetcher::Run, this);
+  }
+  Drop(dropped.get());
+  wake_.notify_one();
+}
+
+void Prefetcher::Drop(Job* job) {
+  if (job) job->dropped = true;
 }
 
 void Prefetcher::Cancel() {
   std::shared_ptr<Job> dropped;
-  std::lock_guard<std::mutex> lock(mutex_);
-  dropped = std::move(job_);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dropped = std::move(job_);
+  }
+  Drop(dropped.get());
 }
 
 void Prefetcher::WaitUntilIdle() {
@@ -153,28 +219,17 @@ void Prefetcher::WaitUntilIdle() {
   finished_.wait(lock, [this] { return !busy_ && !(job_ && job_->state == Job::State::kQueued); });
 }
 
-bool Prefetcher::Take(const std::string& left, const std::string& right, ViewState& view,
-                      PictureState& picture, ScreenSize screen, ImagePair& out) {
-  std::shared_ptr<Job> job;
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    job = std::move(job_);  // gone either way
-    if (!job || job->left != left || job->right != right) return false;
-    // Not begun because the worker is still at a dropped job: preparing here is sooner.
-    if (job->state == Job::State::kQueued && busy_) return false;
-    job_ = job;  // for the worker to find it when it has not begun yet
-    finished_.wait(lock, [&] { return job->state == Job::State::kDone; });
-    job_.reset();
-  }
-  if (!job->prepared || job->messages != 0) return false;
-  if (!SameInputs(view, picture, job->view_before, job->picture_before)) return false;
-  if (screen.width != job->screen.width || screen.height != job->screen.height) return false;
-  if (!(IdentifyFile(left) == job->left_id) || !(IdentifyFile(right) == job->right_id))
-    return false;
+bool Prefetcher::StillCurrent(const Job& job, const ViewState& view, const PictureState& picture,
+                              ScreenSize screen) {
+  return SameInputs(view, picture, job.view_before, job.picture_before) &&
+         screen.width == job.screen.width && screen.height == job.screen.height &&
+         IdentifyFile(job.left) == job.left_id && IdentifyFile(job.right) == job.right_id;
+}
 
-  out = std::move(job->result);
-  const ViewState& v = job->view_after;
-  const PictureState& p = job->picture_after;
+void Prefetcher::Merge(Job& job, ViewState& view, PictureState& picture, ImagePair& out) {
+  out = std::move(job.result);
+  const ViewState& v = job.view_after;
+  const PictureState& p = job.picture_after;
   CopyIfWritten(view.zoom, v.zoom, kUnwrittenNumber);
   CopyIfWritten(view.fit, v.fit, kUnwrittenNumber);
   picture.comment = p.comment;  // read and written: it started equal to the live one
@@ -183,8 +238,57 @@ bool Prefetcher::Take(const std::string& left, const std::string& right, ViewSta
   CopyIfWritten(picture.left_name, p.left_name, kUnwrittenName);
   CopyIfWritten(picture.right_name, p.right_name, kUnwrittenName);
   CopyIfWritten(picture.source, p.source, kUnwrittenSource);
+  picture.refused_width = picture.refused_height = 0;
+  picture.load_failure = LoadFailure::kNone;
+  picture.failed_name.clear();
   ++taken_;
+}
+
+bool Prefetcher::Take(const std::string& left, const std::string& right, ViewState& view,
+                      PictureState& picture, ScreenSize screen, ImagePair& out) {
+  std::shared_ptr<Job> job;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    job = std::move(job_);  // gone either way
+    if (!job) return false;
+    // Not begun because the worker is still at a dropped job: preparing here is sooner.
+    if (job->left != left || job->right != right || (job->state == Job::State::kQueued && busy_)) {
+      Drop(job.get());
+      return false;
+    }
+    job_ = job;  // for the worker to find it when it has not begun yet
+    finished_.wait(lock, [&] { return job->state == Job::State::kDone; });
+    job_.reset();
+  }
+  // A message shown while preparing is shown again when the caller prepares on the spot.
+  if (!job->prepared || !job->messages.empty()) return false;
+  if (!StillCurrent(*job, view, picture, screen)) return false;
+  Merge(*job, view, picture, out);
   return true;
+}
+
+Prefetcher::Outcome Prefetcher::Collect(const std::string& left, const std::string& right,
+                                        ViewState& view, PictureState& picture, ScreenSize screen,
+                                        ImagePair& out, Shell& tell) {
+  std::shared_ptr<Job> job;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!job_ || job_->left != left || job_->right != right || job_->state != Job::State::kDone)
+      return Outcome::kMissing;
+    job = std::move(job_);
+  }
+  if (!StillCurrent(*job, view, picture, screen)) return Outcome::kStale;
+  for (const HeldMessage& m : job->messages) tell.MessageBox(m.text, m.caption, m.icon);
+  if (!job->prepared) {
+    const PictureState& p = job->picture_after;
+    picture.refused_width = p.refused_width;
+    picture.refused_height = p.refused_height;
+    picture.load_failure = p.load_failure;
+    picture.failed_name = p.failed_name;
+    return Outcome::kFailed;
+  }
+  Merge(*job, view, picture, out);
+  return Outcome::kTaken;
 }
 
 void Prefetcher::Run() {
@@ -200,24 +304,29 @@ void Prefetcher::Run() {
     busy_ = true;
     lock.unlock();
 
-    MessageCounter shell;
+    MessageKeeper shell;
     PrepareContext ctx{job->view_after, job->picture_after, job->screen, &shell};
     try {
+      const ScopedDecodeCancel cancel(job->dropped);
       job->prepared = prepare_(ctx, job->left, job->right, job->result);
     } catch (...) {
-      // Out of memory, most likely: the navigator tries again and reports what it finds.
+      // Out of memory, most likely.
       job->prepared = false;
       job->result = ImagePair{};
+      job->picture_after.load_failure = LoadFailure::kNoMemory;
+      job->picture_after.failed_name = job->left;
     }
-    job->messages = shell.messages;
+    job->messages = std::move(shell.messages);
 
     lock.lock();
     job->state = Job::State::kDone;
     busy_ = false;
     finished_.notify_all();
+    std::function<void()> finished = std::move(job->finished);
     // When the job was dropped meanwhile this is the last hold on its Images: let them go
     // outside the lock.
     lock.unlock();
+    if (finished) finished();
     job.reset();
     lock.lock();
   }

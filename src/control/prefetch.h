@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,6 +61,26 @@ class Prefetcher {
   bool Take(const std::string& left, const std::string& right, ViewState& view,
             PictureState& picture, ScreenSize screen, ImagePair& out);
 
+  // The picture to show now, prepared off the caller's thread: like Start, but from the state as
+  // it is (the comment kept), and `finished` is called on the worker's thread once the job is done
+  // (at once when it is done already). A job for the same names and the same inputs, queued,
+  // under way or done, is kept rather than begun again: a step onto the picture prepared for
+  // "next" waits only for what is left of it.
+  void Load(const std::string& left, const std::string& right, const ViewState& view,
+            const PictureState& picture, ScreenSize screen, std::function<void()> finished);
+
+  enum class Outcome {
+    kMissing,  // no finished job for these names
+    kStale,    // what the job read has changed since: load again
+    kFailed,   // nothing to show; the picture state says why
+    kTaken,    // the result is in out, with the preparation's changes to view and picture
+  };
+  // A finished job's result, for Load's caller once `finished` has been called. The messages the
+  // preparation showed are shown through `tell`, in their order, unless the job is stale. The
+  // job is gone afterwards, whatever the outcome.
+  Outcome Collect(const std::string& left, const std::string& right, ViewState& view,
+                  PictureState& picture, ScreenSize screen, ImagePair& out, Shell& tell);
+
   // Drops the job; a preparation under way finishes on the worker and is thrown away there.
   void Cancel();
 
@@ -74,6 +95,16 @@ class Prefetcher {
   struct Job;
 
   void Run();
+  std::shared_ptr<Job> MakeJob(const std::string& left, const std::string& right,
+                               const ViewState& view, const PictureState& picture,
+                               ScreenSize screen) const;
+  // Whether the job's result is what preparing now would give.
+  static bool StillCurrent(const Job& job, const ViewState& view, const PictureState& picture,
+                           ScreenSize screen);
+  // A job no longer wanted: a decode under way for it may give up.
+  static void Drop(Job* job);
+  // Hands the job's result and its changes to the state over.
+  void Merge(Job& job, ViewState& view, PictureState& picture, ImagePair& out);
 
   const PrepareFunction prepare_;
   std::mutex mutex_;

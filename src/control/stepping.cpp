@@ -82,7 +82,8 @@ void Navigator::PrefetchNext() {
 }
 
 bool Navigator::TakePrefetched(const std::string& left, const std::string& right) {
-  if (!prefetch_on_ || !PrefetchableNames(left, right)) return false;
+  // Loading in the background, a step takes over the job prepared for it by itself.
+  if (loading_in_background() || !prefetch_on_ || !PrefetchableNames(left, right)) return false;
   return prefetcher_.Take(left, right, view_, picture_, Screen(), slots_.next);
 }
 
@@ -112,40 +113,51 @@ void Navigator::Step(bool forward) {
   hub_.sequence().index = plan.index;
   right_index_ = plan.right_index;
   const int index = plan.index;
-
-  Loaded loaded = Loaded::kNothing;
-  std::string title;
-  if (mode_ == NavigationMode::kSingle) {
-    const std::string& file = plan.left;
-    loaded = forward && TakePrefetched(file, {}) ? Loaded::kPicture : LoadSingle(file);
-    if (loaded == Loaded::kNothing) return;
-    current_file = left_file = file;
-    right_file.clear();
-    title = CommandHub::SingleTitle(file, index, count);
-  } else {
-    const std::string& left = plan.left;
-    const std::string& right = plan.right;
-    if (left.empty()) return;
+  if (mode_ != NavigationMode::kSingle) {
+    if (plan.left.empty()) return;
     if (plan.right_from_folder) {
-      if (!IsRegularFile(right)) return;
+      if (!IsRegularFile(plan.right)) return;
       right_from_folder_ = true;
     }
-    loaded = forward && TakePrefetched(left, right) ? Loaded::kPicture : LoadPair(left, right);
-    if (loaded == Loaded::kNothing) return;
-    left_file = left;
-    right_file = right;
-    title = CommandHub::PairTitle(left, right, index, count, loaded != Loaded::kMixed);
   }
-  hub_.SetTitle(std::move(title));
-  if (loaded == Loaded::kPicture) {
-    hub_.ShowNextPictures(forward);
-    PrefetchNext();
+
+  const Then then = [this, plan, forward, index, count](Loaded loaded) {
+    if (loaded == Loaded::kUnshown) PassUnshown(forward, count);
+    if (loaded == Loaded::kNothing || loaded == Loaded::kUnshown) return;
+    std::string title;
+    if (mode_ == NavigationMode::kSingle) {
+      current_file = left_file = plan.left;
+      right_file.clear();
+      title = CommandHub::SingleTitle(plan.left, index, count);
+    } else {
+      left_file = plan.left;
+      right_file = plan.right;
+      title = CommandHub::PairTitle(plan.left, plan.right, index, count, loaded != Loaded::kMixed);
+    }
+    hub_.SetTitle(std::move(title));
+    if (loaded == Loaded::kPicture) {
+      hub_.ShowNextPictures(forward);
+      PrefetchNext();
+    }
+  };
+  if (forward && TakePrefetched(plan.left, plan.right)) {
+    then(Loaded::kPicture);
+  } else if (mode_ == NavigationMode::kSingle) {
+    LoadSingle(plan.left, then);
+  } else {
+    LoadPair(plan.left, plan.right, then);
   }
 }
 
 // The shown names again. Taking them from the list position instead could show another file:
 // a pair in one folder that is not consecutive, or a file the chosen filter left out of the list.
 void Navigator::Reload() {
+  // While a picture is still being prepared, it is what is prepared again, from the state as it
+  // is now.
+  if (pending_) {
+    StartPending();
+    return;
+  }
   if (list_mode_) {
     if (list_count_ == 0) return;
     hub_.EndTransition();
@@ -158,21 +170,23 @@ void Navigator::Reload() {
   prefetcher_.Cancel();
   ClearForLoad(false);
   const int count = int(pictures_.size());
-  Loaded loaded;
-  std::string title;
-  if (right_file.empty()) {
-    loaded = LoadSingle(left_file);
-    title = CommandHub::SingleTitle(left_file, index(), count);
+  const std::string left = left_file, right = right_file;
+  const Then then = [this, left, right, count](Loaded loaded) {
+    if (loaded == Loaded::kUnshown) TellUnshown();
+    if (loaded == Loaded::kNothing || loaded == Loaded::kUnshown) return;
+    hub_.SetTitle(right.empty() ? CommandHub::SingleTitle(left, index(), count)
+                                : CommandHub::PairTitle(left, right, index(), count,
+                                                        loaded != Loaded::kMixed));
+    if (loaded == Loaded::kPicture) {
+      ShowNextNow();
+      // A reload follows changed settings, which a job started earlier no longer matches.
+      PrefetchNext();
+    }
+  };
+  if (right.empty()) {
+    LoadSingle(left, then);
   } else {
-    loaded = LoadPair(left_file, right_file);
-    title = CommandHub::PairTitle(left_file, right_file, index(), count, loaded != Loaded::kMixed);
-  }
-  if (loaded == Loaded::kNothing) return;
-  hub_.SetTitle(std::move(title));
-  if (loaded == Loaded::kPicture) {
-    ShowNextNow();
-    // A reload follows changed settings, which a job started earlier no longer matches.
-    PrefetchNext();
+    LoadPair(left, right, then);
   }
 }
 

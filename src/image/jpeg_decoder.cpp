@@ -18,6 +18,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "image/decode_cancel.h"
 #include "image/file_bytes.h"
 #include "image/picture_limits.h"
 #include "platform/regular_file.h"
@@ -78,10 +79,12 @@ void ExitByJump(j_common_ptr cinfo) {
 // Warnings (corrupt data, premature end of the data) and traces: never shown or printed.
 void DiscardMessage(j_common_ptr) {}
 
-// Called by the library as it reads the data; too many scans end the decode as a fatal error.
+// Called by the library as it reads the data; too many scans, or a decode no longer wanted,
+// end it as a fatal error.
 void LimitScans(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
-  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans ||
+      DecodeCancelled()) {
     cinfo->err->msg_code = JERR_NOTIMPL;
     (*cinfo->err->error_exit)(cinfo);
   }

@@ -72,7 +72,16 @@ void ForgetLastPicture(PictureState& picture) {
   picture.parallax_y = 0;
   picture.refused_width = 0;
   picture.refused_height = 0;
+  picture.load_failure = LoadFailure::kNone;
+  picture.failed_name.clear();
   ForgetRefusedPictureSize();
+}
+
+// No picture from this file: what went wrong goes with the picture state for the caller to tell.
+Image Unshown(PictureState& picture, LoadFailure failure, std::string_view name) {
+  picture.load_failure = failure;
+  picture.failed_name.assign(name);
+  return Image();
 }
 
 Image DecodePicture(Shell* shell, const uint8_t* data, size_t size, PictureState& picture,
@@ -90,14 +99,14 @@ Image DecodePicture(Shell* shell, const uint8_t* data, size_t size, PictureState
       picture.refused_width = refused.width;
       picture.refused_height = refused.height;
     }
-    if (picture.refused_width != 0) ReportRefusedSize(shell, name, picture);
-    return BlankPicture();
+    if (picture.refused_width == 0) return Unshown(picture, LoadFailure::kNotAPicture, name);
+    ReportRefusedSize(shell, name, picture);
+    return Unshown(picture, LoadFailure::kTooLarge, name);
   }
   if (ImageBitCount(decoded) != 24) {
     Image converted = ImageTo24Bit(shell, decoded);
-    // Everything after loading works on 24-bit pictures, so one that cannot be converted is
-    // shown as the blank picture rather than passed on.
-    if (!converted) return BlankPicture();
+    // Everything after loading works on 24-bit pictures.
+    if (!converted) return Unshown(picture, LoadFailure::kNoMemory, name);
     decoded = std::move(converted);
   }
   return decoded;
@@ -118,7 +127,7 @@ Image LoadPicture(Shell* shell, const std::string& name, PictureState& picture) 
   if (name.empty()) return BlankPicture();
   ForgetLastPicture(picture);
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(name, bytes)) return BlankPicture();
+  if (!ReadFileBytes(name, bytes)) return Unshown(picture, LoadFailure::kNotAPicture, name);
   return DecodePicture(shell, bytes.data(), bytes.size(), picture, name);
 }
 
@@ -198,7 +207,16 @@ int PreparePair(PrepareContext& ctx, Image& left, Image& right) {
 
 int PrepareMpoFile(PrepareContext& ctx, const std::string& name, ImagePair& prepared) {
   Image left, right;
-  if (LoadMpoPair(ctx.shell, name, ctx.picture, left, right) == 0) return 0;
+  ForgetLastPicture(ctx.picture);
+  if (LoadMpoPair(ctx.shell, name, ctx.picture, left, right) == 0) {
+    if (ctx.picture.refused_width == 0) {
+      Unshown(ctx.picture, LoadFailure::kNotAPicture, name);
+      return 0;
+    }
+    ReportRefusedSize(ctx.shell, name, ctx.picture);
+    Unshown(ctx.picture, LoadFailure::kTooLarge, name);
+    return 0;
+  }
   ctx.picture.left_name = name;
   ctx.picture.right_name.clear();
   ctx.picture.source = SourceKind::kMultiPictureStill;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "image/decode_cancel.h"
 #include "image/file_bytes.h"
 #include "image/picture_limits.h"
 
@@ -220,6 +221,10 @@ bool RunPng(PngJob* job) {
   }
   for (png_uint_32 y = 0; y < job->height; ++y)
     job->row_pointers[y] = job->rows + size_t(y) * job->row_bytes;
+  // A decode no longer wanted ends after the row at hand, like a damaged file.
+  png_set_read_status_fn(png, [](png_structp p, png_uint_32, int) {
+    if (DecodeCancelled()) png_error(p, "decode given up");
+  });
   png_read_image(png, job->row_pointers);
   png_read_end(png, nullptr);
   ReleasePngJob(job, true);

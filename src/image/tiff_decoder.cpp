@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "image/decode_cancel.h"
 #include "image/file_bytes.h"
 #include "image/picture_limits.h"
 #include "image/tiff_rgba.h"
@@ -414,6 +415,7 @@ bool ReadStrips(TIFF* tif, const Layout& layout, Image& image) {
   const size_t out_bytes = size_t(ImageRowBytes64(layout.width, layout.depth));
   uint8_t* pixels = ImagePixels(image);
   for (uint32_t row = 0; row < layout.height; row += per_strip) {
+    if (DecodeCancelled()) return false;
     const uint32_t rows = std::min(per_strip, layout.height - row);
     const tmsize_t asked = tmsize_t(rows * layout.scanline);
     const tmsize_t got =

@@ -35,6 +35,9 @@ class Shell {
   virtual void RequestRepaint() {}
   // The pointer over the client area: hidden (full screen) or the arrow.
   virtual void SetCursorHidden(bool hidden) { (void)hidden; }
+  // A picture is being prepared in the background (true) or is done (false): the window may
+  // show that it is busy while it goes on answering.
+  virtual void ShowBusy(bool busy) { (void)busy; }
   // True while a modal dialog or message box waits for the user; timed steps hold off meanwhile.
   virtual bool ModalShown() const { return false; }
 };

@@ -63,6 +63,14 @@ struct ViewState {
 enum class SourceKind { kNone, kStill, kMultiPictureStill, kMovie };
 
 // What the decoders found in the current file and which files make the pair.
+// Why the last load gave no picture.
+enum class LoadFailure {
+  kNone,
+  kNotAPicture,  // unreadable, not a regular file, or no decoder accepts it
+  kTooLarge,     // claims more pixels than the limit; the user has been told the size
+  kNoMemory,     // decoded, but there was no memory to convert or fit it
+};
+
 struct PictureState {
   static constexpr size_t kCommentCapacity = 1039;  // bytes of text, as in a 1040-byte buffer
   std::string comment;
@@ -73,6 +81,9 @@ struct PictureState {
   SourceKind source = SourceKind::kNone;
   // The size the last picture claimed when it was refused for having too many pixels.
   int refused_width = 0, refused_height = 0;
+  // Why the last load gave no picture, and the file that gave none.
+  LoadFailure load_failure = LoadFailure::kNone;
+  std::string failed_name;
   bool operator==(const PictureState&) const = default;
 
   // Decoders keep at most the first 1039 bytes of a comment.

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -16,6 +17,7 @@
 
 #include "app/open_dialog.h"
 #include "app/viewer.h"
+#include "jpeg_encode.h"
 #include "test_support.h"
 
 namespace tavora {
@@ -51,6 +53,7 @@ TEST(Viewer, ShortcutSwitchesMethodAndWindowShowsWhatRenderDraws) {
   (void)QTest::qWaitForWindowActive(viewer->window.get());
   viewer->nav->current_file = dir.File("pair.bmp");
   ASSERT_TRUE(viewer->hub->Dispatch(CommandId::kOpenStereoFile));
+  WaitUntil([&] { return !viewer->nav->loading(); });  // prepared off the window's thread
   EXPECT_EQ(viewer->picture.left_name, dir.File("pair.bmp"));
 
   QTest::keyClick(viewer->window.get(), Qt::Key_F7, Qt::ControlModifier);  // colour anaglyph
@@ -156,6 +159,83 @@ TEST(Viewer, TheShellKnowsWhileABoxWaitsForTheUser) {
   viewer->shell.MessageBox("text", "caption", MessageIcon::kWarning);
   EXPECT_TRUE(shown_meanwhile);
   EXPECT_FALSE(viewer->shell.ModalShown());
+}
+
+// The most scans a file may have, each a pass over 23 megapixels' coefficients: seconds of
+// decoding from a file of a few hundred kilobytes.
+std::vector<uint8_t> SlowJpeg() {
+  test::JpegOptions options;
+  options.quality = 90;
+  options.progressive = true;
+  options.luma_h = options.luma_v = 1;
+  options.scans.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
+  for (int c = 0; c < 3; ++c) {
+    for (int k = 1; k < 64; ++k) {
+      // Coefficients refined bit by bit until the script has all but one scan it may have.
+      const int first_bit = k <= 40 ? 2 : 1;
+      options.scans.push_back({1, {c, 0, 0, 0}, k, k, 0, first_bit});
+      for (int bit = first_bit; bit > 0; --bit)
+        options.scans.push_back({1, {c, 0, 0, 0}, k, k, bit, bit - 1});
+    }
+  }
+  return test::EncodeJpeg(4800, 4800, options, [](int x, int y) {
+    return uint32_t((x / 19) & 0xFF) << 16 | uint32_t((y / 19) & 0xFF) << 8 | 0x40;
+  });
+}
+
+// A picture that takes seconds to decode does not hold up the window: it answers keys while the
+// picture loads, and a step meanwhile shows the next picture instead.
+TEST(Viewer, AnswersKeysWhileASlowPictureLoads) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+  test::TempDir dir;
+  dir.Write("slow.jpg", SlowJpeg());
+  dir.Write("quick.bmp", test::EncodeBmp24(test::MakeImage(
+                             64, 32, [](int x, int) { return x < 32 ? 0xFF0000u : 0x0000FFu; })));
+  std::unique_ptr<Viewer> viewer = CreateViewer(StartupPlan{}, dir.File("config"));
+  viewer->window->resize(320, 240);
+  viewer->window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer->window.get()));
+  viewer->window->activateWindow();
+  (void)QTest::qWaitForWindowActive(viewer->window.get());
+
+  QElapsedTimer clock;
+  clock.start();
+  viewer->nav->current_file = dir.File("slow.jpg");
+  viewer->hub->Dispatch(CommandId::kOpenStereoFile);
+  EXPECT_LT(clock.elapsed(), 100) << "the open returns before the picture is decoded";
+  ASSERT_TRUE(viewer->nav->loading());
+
+  // A key through the event loop, as the user's would come.
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int method;
+  } keys[] = {{Qt::Key_F6, Qt::NoModifier, 9}, {Qt::Key_F7, Qt::ControlModifier, 13}};
+  for (const auto& [key, modifiers, method] : keys) {
+    clock.restart();
+    QTimer::singleShot(0, viewer->window.get(), [&, key = key, modifiers = modifiers] {
+      QTest::keyClick(viewer->window.get(), key, modifiers);
+    });
+    WaitUntil([&] { return viewer->view.stereo_type == method; });
+    EXPECT_EQ(viewer->view.stereo_type, method);
+    EXPECT_LT(clock.elapsed(), 100) << "key " << key << " answered while the picture loads";
+    EXPECT_TRUE(viewer->nav->loading());
+  }
+
+  // Space steps on (wrapping to quick.bmp); the slow picture is given up and never shown.
+  QTest::keyClick(viewer->window.get(), Qt::Key_Space);
+  WaitUntil([&] { return !viewer->nav->loading(); });
+  EXPECT_EQ(viewer->picture.left_name, dir.File("quick.bmp"));
+  QTest::qWait(200);
+  EXPECT_EQ(viewer->picture.left_name, dir.File("quick.bmp"));
+  EXPECT_EQ(viewer->nav->left_file, dir.File("quick.bmp"));
+
+  // Left to finish, the slow picture is shown as it would be at once.
+  QTest::keyClick(viewer->window.get(), Qt::Key_Space);
+  WaitUntil([&] { return !viewer->nav->loading(); });
+  EXPECT_EQ(viewer->picture.left_name, dir.File("slow.jpg"));
+  EXPECT_TRUE(viewer->images.current.left);
+  viewer->window->close();
 }
 
 TEST(Viewer, TheTitleAlwaysNamesTheProgramOrThePicture) {

@@ -13,6 +13,7 @@
 #include "control/navigator.h"
 #include "image/picture_type.h"
 #include "jpeg_encode.h"
+#include "navigation_rig.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "test_support.h"
@@ -20,91 +21,15 @@
 namespace tavora {
 namespace {
 
-using test::RecordingShell;
+using test::Bytes;
+using test::ExpectSameOutcome;
+using test::JpegBytes;
+using test::Rig;
 using test::TempDir;
-
-// A small picture file of one colour; the decoders go by content, so the name's extension is free.
-void WritePicture(const TempDir& dir, const std::string& name, uint32_t colour) {
-  dir.Write(name, test::EncodeBmp24(test::MakeImage(8, 6, [colour](int, int) { return colour; })));
-}
-void WriteBytes(const TempDir& dir, const std::string& name, size_t size) {
-  dir.Write(name, std::vector<uint8_t>(size, 'x'));
-}
-
-// A player that plays whatever it is given and remembers what that was.
-struct RecordingPlayer : MoviePlayer {
-  bool Open(const std::string& l, const std::string& r) override {
-    opened.push_back(l + "|" + r);
-    return !fail;
-  }
-  Image Close() override { return std::move(last_frame); }
-  bool is_open() const override { return false; }
-  void Control(CommandId id) override { controls.push_back(id); }
-  void SetFrameSink(MovieFrameSink*) override {}
-  std::vector<std::string> opened;
-  std::vector<CommandId> controls;
-  bool fail = false;  // movies cannot be played
-  Image last_frame;   // what Close hands back
-};
-
-struct Rig {
-  RecordingPlayer player;  // before the navigator, which keeps it
-  // with_player false: the program has no movie player and no 360 viewer of its own.
-  explicit Rig(bool with_player = true)
-      : with_player_(with_player),
-        hub(view, picture, slots, presentation, shell, nullptr),
-        nav(view, picture, slots, hub, shell, store, recent, Services()) {
-    view.transition_type = 0;  // steps show their picture at once; transitions are the hub's
-    nav.ConnectTo(hub);
-  }
-
-  NavigationServices Services() {
-    NavigationServices s;
-    s.ask_file = [this](OpenDialogKind kind, std::string_view title, std::string_view start) {
-      asked.push_back({kind, std::string(title), std::string(start)});
-      if (answers.empty()) return std::optional<ChosenFile>();
-      std::optional<ChosenFile> answer = answers.front();
-      answers.pop_front();
-      return answer;
-    };
-    s.movie_player = with_player_ ? &player : nullptr;
-    s.screen = [this] { return screen; };
-    s.open_music = [this](const std::string& file) {
-      music.push_back("open " + file);
-      return true;
-    };
-    s.pause_music = [this] { music.push_back("pause"); };
-    s.resume_music = [this] { music.push_back("resume"); };
-    s.close_music = [this] { music.push_back("close"); };
-    return s;
-  }
-
-  // The colour at the middle of the shown left (0) or right (1) view.
-  uint32_t Shown(int view_index) const {
-    const Image& image = view_index == 0 ? slots.current.left : slots.current.right;
-    if (!image) return 0xDEAD;
-    return test::PixelAt(image, ImageWidth(image) / 2, ImageHeight(image) / 2);
-  }
-
-  struct Ask {
-    OpenDialogKind kind;
-    std::string title, start;
-  };
-  bool with_player_;
-  ViewState view;
-  PictureState picture;
-  ImageSlots slots;
-  Presentation presentation;
-  RecordingShell shell;
-  MemorySettingsStore store;
-  RecentFiles recent;
-  CommandHub hub;
-  Navigator nav;
-  std::deque<std::optional<ChosenFile>> answers;
-  std::vector<Ask> asked;
-  std::vector<std::string> music;
-  ScreenSize screen{64, 48};
-};
+using test::WriteBytes;
+using test::WriteFourJpegs;
+using test::WriteJpeg;
+using test::WritePicture;
 
 TEST(NavigationNames, HelpersFollowTheirRules) {
   struct PairCase {
@@ -459,51 +384,6 @@ TEST(NavigationFolderWatch, ShowsTheNewMultiPictureFileOnTheNextTick) {
 }
 
 // ---- The next picture prepared in the background ----
-
-// A small JPEG of busy, seeded content, with a comment segment when one is given (the comment
-// band is then drawn into the prepared views).
-std::vector<uint8_t> JpegBytes(int width, int height, int seed, const std::string& comment) {
-  test::JpegOptions options;
-  options.quality = 90;
-  if (!comment.empty()) options.markers.push_back({JPEG_COM, comment});
-  return test::EncodeJpeg(width, height, options, [seed](int x, int y) {
-    auto channel = [&](int c) { return uint32_t(uint8_t(((3 * x + c) * 7 + y * 13) * seed)); };
-    return (channel(0) << 16) | (channel(1) << 8) | channel(2);
-  });
-}
-void WriteJpeg(const TempDir& dir, const std::string& name, int width, int height, int seed,
-               const std::string& comment = {}) {
-  dir.Write(name, JpegBytes(width, height, seed, comment));
-}
-
-std::vector<uint8_t> Bytes(const Image& image) {
-  return image ? std::vector<uint8_t>(image.header(), image.header() + image.block_size())
-               : std::vector<uint8_t>();
-}
-
-// Whatever the next picture leaves behind, compared between a navigator that prepared it in the
-// background and one that prepared it on the spot.
-void ExpectSameOutcome(const Rig& ahead, const Rig& on_the_spot) {
-  EXPECT_EQ(Bytes(ahead.slots.current.left), Bytes(on_the_spot.slots.current.left));
-  EXPECT_EQ(Bytes(ahead.slots.current.right), Bytes(on_the_spot.slots.current.right));
-  EXPECT_EQ(ahead.shell.titles, on_the_spot.shell.titles);
-  EXPECT_EQ(ahead.picture.comment, on_the_spot.picture.comment);
-  EXPECT_EQ(ahead.picture.left_name, on_the_spot.picture.left_name);
-  EXPECT_EQ(ahead.picture.right_name, on_the_spot.picture.right_name);
-  EXPECT_EQ(ahead.picture.source, on_the_spot.picture.source);
-  EXPECT_EQ(ahead.picture.parallax_x, on_the_spot.picture.parallax_x);
-  EXPECT_EQ(ahead.view.zoom, on_the_spot.view.zoom);
-  EXPECT_EQ(ahead.view.fit, on_the_spot.view.fit);
-  EXPECT_EQ(ahead.shell.boxes.size(), on_the_spot.shell.boxes.size());
-}
-
-// Four pictures of different sizes and content, two with a comment.
-void WriteFourJpegs(const TempDir& dir) {
-  WriteJpeg(dir, "a.jpg", 40, 16, 1, "first");
-  WriteJpeg(dir, "b.jpg", 32, 20, 2);
-  WriteJpeg(dir, "c.jpg", 48, 12, 3, "third");
-  WriteJpeg(dir, "d.jpg", 24, 24, 4);
-}
 
 TEST(NavigationPrefetch, ShowsWhatPreparingOnTheSpotShows) {
   enum class Open { kSingle, kPairOneFolder, kPairTwoFolders };

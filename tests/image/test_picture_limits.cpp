@@ -6,6 +6,7 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "image/decode_cancel.h"
 #include "image/file_bytes.h"
 #include "image/image.h"
 #include "image/jpeg_decoder.h"
@@ -226,9 +228,8 @@ TEST_P(HugeClaim, IsRefusedQuicklyWithItsSizeRecorded) {
     EXPECT_FALSE(right);
   } else {
     const Image shown = LoadPictureFromMemory(&shell, bytes.data(), bytes.size(), picture);
-    // Still the blank picture an unknown file gives.
-    EXPECT_EQ(ImageWidth(shown), 600);
-    EXPECT_EQ(ImageHeight(shown), 600);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(picture.load_failure, LoadFailure::kTooLarge);
     EXPECT_EQ(shell.boxes.size(), 1u);
   }
   const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -302,7 +303,9 @@ TEST(PixelLimit, LoaderNamesTheFileAndTheSizeAndForgetsItNextTime) {
   test::RecordingShell shell;
   PictureState picture;
   const Image shown = LoadPicture(&shell, name, picture);
-  EXPECT_EQ(ImageWidth(shown), 600);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(picture.load_failure, LoadFailure::kTooLarge);
+  EXPECT_EQ(picture.failed_name, name);
   ASSERT_EQ(shell.boxes.size(), 1u);
   EXPECT_EQ(shell.boxes[0].text,
             name +
@@ -319,7 +322,33 @@ TEST(PixelLimit, LoaderNamesTheFileAndTheSizeAndForgetsItNextTime) {
   EXPECT_TRUE(LoadPictureFromMemory(&shell, fine.data(), fine.size(), picture));
   EXPECT_EQ(picture.refused_width, 0);
   EXPECT_EQ(picture.refused_height, 0);
+  EXPECT_EQ(picture.load_failure, LoadFailure::kNone);
   EXPECT_EQ(shell.boxes.size(), 2u);
+}
+
+// A decode no longer wanted gives up like a damaged file; wanted, the same bytes decode.
+TEST(DecodeCancel, ADroppedDecodeGivesUpAndAWantedOneDecodes) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } files[] = {
+      {"progressive JPEG", Jpeg(true, 16, 16)},
+      {"baseline JPEG", Jpeg(false, 16, 16)},
+      {"PNG", Png(16, 16)},
+      {"TIFF", Tiff(false, 16, 4)},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    for (const bool dropped : {true, false}) {
+      const std::atomic<bool> flag{dropped};
+      const ScopedDecodeCancel cancel(flag);
+      PictureState picture;
+      const Image image =
+          LoadPictureFromMemory(nullptr, file.bytes.data(), file.bytes.size(), picture);
+      EXPECT_EQ(bool(image), !dropped);
+    }
+  }
+  EXPECT_FALSE(DecodeCancelled());
 }
 
 TEST(PixelLimit, DefaultStaysWithinTheCeilingAndTheTestLimitIsUndone) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "image/comment_band.h"
 #include "image/picture_loader.h"
@@ -55,18 +56,37 @@ class Preparing : public ::testing::Test {
   }
 };
 
-TEST_F(Preparing, EmptyOrUnreadableNameGivesBlankPicture) {
-  for (const std::string& name : {std::string(), dir.File("missing.jpg")}) {
-    Image image = LoadPicture(nullptr, name, picture);
-    ASSERT_TRUE(image);
-    EXPECT_EQ(ImageWidth(image), 600);
-    EXPECT_EQ(ImageHeight(image), 600);
-    EXPECT_EQ(ImageBitCount(image), 24);
-    EXPECT_EQ(PixelAt(image, 300, 300), kBlack);
-  }
-  dir.Write("garbage.jpg", {1, 2, 3, 4, 5});
-  Image image = LoadPicture(nullptr, dir.File("garbage.jpg"), picture);
+TEST_F(Preparing, EmptyNameGivesBlankPicture) {
+  Image image = LoadPicture(nullptr, {}, picture);
+  ASSERT_TRUE(image);
   EXPECT_EQ(ImageWidth(image), 600);
+  EXPECT_EQ(ImageHeight(image), 600);
+  EXPECT_EQ(ImageBitCount(image), 24);
+  EXPECT_EQ(PixelAt(image, 300, 300), kBlack);
+}
+
+// What gives no picture is reported, not shown as a black one, and a good picture clears it.
+TEST_F(Preparing, FileThatIsNoPictureGivesNoneAndSaysSo) {
+  dir.Write("garbage.jpg", {1, 2, 3, 4, 5});
+  dir.Write("empty.png", {});
+  ASSERT_EQ(mkfifo(dir.File("pipe.jpg").c_str(), 0600), 0);
+  for (const std::string& name : {dir.File("missing.jpg"), dir.File("garbage.jpg"),
+                                  dir.File("empty.png"), dir.File("pipe.jpg"), dir.path()}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(LoadPicture(nullptr, name, picture));
+    EXPECT_EQ(picture.load_failure, LoadFailure::kNotAPicture);
+    EXPECT_EQ(picture.failed_name, name);
+    ImagePair pair;
+    PrepareStereoFile(ctx, name, pair);
+    EXPECT_FALSE(pair.left || pair.right);
+    EXPECT_EQ(PrepareMpoFile(ctx, name, pair), 0);
+    EXPECT_EQ(picture.load_failure, LoadFailure::kNotAPicture);
+    EXPECT_EQ(picture.failed_name, name);
+  }
+  EXPECT_TRUE(LoadPicture(
+      nullptr, WriteBmp("fine.bmp", MakeImage(4, 4, [](int, int) { return kRed; })), picture));
+  EXPECT_EQ(picture.load_failure, LoadFailure::kNone);
+  EXPECT_TRUE(picture.failed_name.empty());
 }
 
 TEST_F(Preparing, SideBySideFileFitsTwiceTheScreenWidth) {

@@ -191,5 +191,38 @@ TEST(QtSettingsStore, TheFileIsWrittenOncePerChangeAndNotForTheSameValue) {
   EXPECT_EQ(reader.GetInt("nKey3", -1), 4);
 }
 
+// A file grown by hand or by other programs: its unknown keys are kept, read or not, but what the
+// program writes is there once, and reading it all writes nothing.
+TEST(QtSettingsStore, AFileGrownWithJunkKeepsItButHoldsOurKeysOnce) {
+  test::TempDir home;
+  fs::create_directories(home.File("Quellin"));
+  std::string text = "[General]\nnInterval=30\n";
+  for (int k = 0; k < 20000; ++k)
+    text += "junk" + std::to_string(k) + "=" + std::to_string(k) + "\n";
+  text += "nInterval=35\n[Other]\nkey=value\n[General]\nnInterval=36\n";
+  {
+    std::ofstream out(home.File("Quellin/tavora.conf"), std::ios::binary);
+    out << text;
+  }
+  QtSettingsStore store(home.path());
+  SettingsFileWrites writes(home.File("Quellin"));
+  EXPECT_EQ(store.GetInt("nInterval", 0), 36);  // the last one counts
+  store.SetInt("nInterval", 36);
+  EXPECT_EQ(writes.Count(), 0);
+
+  store.SetInt("nInterval", 40);
+  EXPECT_EQ(writes.Count(), 1);
+  const std::string written = ReadFile(home.File("Quellin/tavora.conf"));
+  size_t ours = 0;
+  for (size_t at = written.find("nInterval="); at != std::string::npos;
+       at = written.find("nInterval=", at + 1))
+    ++ours;
+  EXPECT_EQ(ours, 1u);
+  QtSettingsStore reader(home.path());
+  EXPECT_EQ(reader.GetInt("nInterval", 0), 40);
+  EXPECT_EQ(reader.GetInt("junk19999", 0), 19999);
+  EXPECT_EQ(reader.GetString("Other/key"), "value");
+}
+
 }  // namespace
 }  // namespace tavora
