@@ -236,7 +236,18 @@ int RunRender(const RenderOptions& o) {
     pair = ImagePair();
   }
   if (!pair.left || !pair.right) {
-    std::fprintf(stderr, "tavora: not enough memory to prepare the picture\n");
+    switch (picture.load_failure) {
+      case LoadFailure::kNotAPicture:
+        std::fprintf(stderr, "tavora: %s is not a picture Tavora can show\n",
+                     picture.failed_name.c_str());
+        break;
+      case LoadFailure::kTooLarge:  // the size has been told
+        break;
+      case LoadFailure::kNone:
+      case LoadFailure::kNoMemory:
+        std::fprintf(stderr, "tavora: not enough memory to prepare the picture\n");
+        break;
+    }
     return 1;
   }
 

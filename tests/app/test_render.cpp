@@ -194,6 +194,8 @@ TEST_F(Render, PicturesAreRecognisedByContentNotName) {
 TEST_F(Render, OnlyPictureFilesRenderAndOthersFailWithOneLineNamingThem) {
   dir.Write("empty.jpg", {});
   dir.Write("words.jpg", {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'});
+  // A JPEG's first bytes and nothing a decoder can use.
+  dir.Write("cut.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1});
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.File("x.jpg"))));
   // Nobody writes to the FIFO: reading it would wait for ever.
   ASSERT_EQ(mkfifo(dir.File("fifo.jpg").c_str(), 0600), 0);
@@ -208,6 +210,7 @@ TEST_F(Render, OnlyPictureFilesRenderAndOthersFailWithOneLineNamingThem) {
       {"words.jpg", not_picture},
       {"x.jpg", not_picture},
       {"fifo.jpg", not_picture},
+      {"cut.jpg", "is not a picture Tavora can show"},
       {"show.txt", "is a slide show list; --render takes still pictures"},
       {"pair.bmp", ""},
   };
