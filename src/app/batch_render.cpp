@@ -61,7 +61,10 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 bool SavePng(const Surface& target, const std::string& output) {
   const QImage image(target.bits(), target.width(), target.height(), target.stride(),
                      QImage::Format_RGB32);
-  if (image.save(QString::fromStdString(output), "PNG")) return true;
+  // Qt maps this quality to zlib's fastest level: a folder converted picture by picture should not
+  // wait on compression (the files grow by about a fifth).
+  constexpr int kFastPngQuality = 85;
+  if (image.save(QString::fromStdString(output), "PNG", kFastPngQuality)) return true;
   std::fprintf(stderr, "tavora: cannot write %s\n", output.c_str());
   return false;
 }
