@@ -68,6 +68,7 @@ bool BackgroundMusic::Open(const std::string& path) {
   Close();
   // playbin would fail on a missing file too, but only after building and starting a pipeline.
   if (!IsRegularFile(path)) return false;
+  if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, nullptr)) return false;
   gchar* uri = gst_filename_to_uri(path.c_str(), nullptr);
   if (!uri) return false;
 

@@ -1,12 +1,11 @@
 #include "app/viewer.h"
 
-#include <gst/gst.h>
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QMessageBox>
 #include <QUrl>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -21,6 +20,7 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
   InstallQtTextRenderer();
   QApplication::setWindowIcon(AppIcon());  // every window and dialog of the program takes it
   auto v = std::make_unique<Viewer>(config_folder);
+  v->report_first_picture = std::getenv("TAVORA_REPORT_FIRST_PICTURE") != nullptr;
   ReadStartupSettings(v->store, plan.preset.number, v->view, v->recent, v->prefs);
   if (plan.preset.width_mode) v->view.width_mode = *plan.preset.width_mode;
 
@@ -41,6 +41,12 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
       viewer->movie_frames.PaintInto(s);
     } else {
       viewer->hub->Paint(s);
+    }
+    if (viewer->report_first_picture && viewer->view.picture_shown && viewer->images.current.left) {
+      viewer->report_first_picture = false;
+      const auto now = std::chrono::system_clock::now().time_since_epoch();
+      std::fprintf(stderr, "tavora: first picture drawn at %lld ns\n",
+                   static_cast<long long>(std::chrono::nanoseconds(now).count()));
     }
   };
   hooks.resized = [viewer](int w, int h) { viewer->hub->Resize(w, h); };
@@ -107,6 +113,11 @@ void StartViewer(Viewer& v, const StartupOpen& open) {
   v.nav->current_file = open.current_file;
   v.nav->left_file = open.left_file;
   v.nav->right_file = open.right_file;
+  // The picture named on the command line is decoded while the window comes up.
+  for (CommandId id : open.commands) {
+    if (id == CommandId::kOpenStereoFile) v.nav->PrepareAhead(open.current_file, {});
+    if (id == CommandId::kOpenPair) v.nav->PrepareAhead(open.left_file, open.right_file);
+  }
   v.window->show();
   for (CommandId id : open.commands) v.shell.PostCommand(id);
 }
@@ -115,15 +126,8 @@ int RunViewer(int argc, char** argv) {
   QApplication app(argc, argv);
   // OpenAL, which the sound output may try, writes to the terminal when there is no device.
   setenv("ALSOFT_LOGLEVEL", "0", 0);
-  // Movies and music need the media framework; without it the program cannot do its job.
-  GError* error = nullptr;
-  if (!gst_init_check(nullptr, nullptr, &error)) {
-    QMessageBox::critical(nullptr, "Tavora",
-                          QString("The media framework (GStreamer) could not be started: %1")
-                              .arg(error ? error->message : "unknown error"));
-    if (error) g_error_free(error);
-    return 1;
-  }
+  // The media framework is started by the first movie or music that needs it, not here: a
+  // picture comes up sooner, and stills need nothing of it.
   QCoreApplication::setOrganizationName("Quellin");
   QCoreApplication::setApplicationName("tavora");
   SeedTransitionRandom(FreshTransitionSeed());  // each run picks its own random transitions

@@ -56,6 +56,9 @@ struct Viewer {
   std::unique_ptr<MainWindow> window;
   // The "Movie Control" window, made hidden with the main window.
   std::unique_ptr<MovieControlPanel> panel;
+  // TAVORA_REPORT_FIRST_PICTURE set: the wall-clock time the first picture is drawn goes to the
+  // standard error (bench/launch_to_picture.sh measures start-up with it).
+  bool report_first_picture = false;
 
   // Pictures are prepared for the primary screen's size.
   static ScreenSize PrimaryScreenSize();

@@ -112,13 +112,19 @@ class Navigator {
   // The folder last opened from (with its trailing '/'); the dialogs start there.
   void set_open_folder(std::string folder) { open_folder_ = std::move(folder); }
 
+  // Starts preparing the still or pair an open is about to show (the files named on the command
+  // line), so that decoding overlaps setting up the window; the open takes the job over when
+  // nothing it depends on has changed meanwhile. Only when loading in the background.
+  void PrepareAhead(const std::string& left, const std::string& right);
+
   // Whether the picture "next" shows is prepared in the background while the current one is
   // looked at (on unless turned off). What is shown is the same either way.
   void set_prefetch(bool on);
   Prefetcher& prefetcher() { return prefetcher_; }
 
  private:
-  void CommonStart(bool close_music);
+  // What every open does first. A job already preparing the names about to be opened is kept.
+  void CommonStart(bool close_music, const std::string& left = {}, const std::string& right = {});
   // The file-open dialog; nothing when cancelled or when there is no dialog to ask.
   std::optional<ChosenFile> AskFile(OpenDialogKind kind, std::string_view title,
                                     const std::string& start_folder);

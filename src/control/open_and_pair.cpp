@@ -73,10 +73,10 @@ void Navigator::SetPictures(FolderScan scan) {
 }
 
 // What every open does first: the show stops, whatever is shown goes.
-void Navigator::CommonStart(bool close_music) {
+void Navigator::CommonStart(bool close_music, const std::string& left, const std::string& right) {
   hub_.StopSlideShow();
   hub_.EndTransition();
-  prefetcher_.Cancel();
+  prefetcher_.CancelUnlessFor(left, right);
   if (close_music && music_open_) {
     if (services_.close_music) services_.close_music();
     music_open_ = false;
@@ -286,7 +286,7 @@ void Navigator::OpenStereoFile() {
   current_file = AbsolutePath(current_file);
   const std::string file = current_file;
   if (!ReportMissing({file})) return;
-  CommonStart(true);
+  CommonStart(true, file);
   open_folder_ = FolderOf(file);
   mode_ = NavigationMode::kSingle;
   EndListMode();
@@ -366,7 +366,7 @@ void Navigator::OpenPair() {
   right_file = AbsolutePath(right_file);
   const std::string left = left_file, right = right_file;
   if (!ReportMissing({left, right})) return;
-  CommonStart(false);  // the music of a list plays on
+  CommonStart(false, left, right);  // the music of a list plays on
   mode_ = NavigationMode::kPair;
   EndListMode();
   open_folder_ = left_folder_ = FolderOf(left);

@@ -205,6 +205,16 @@ void Prefetcher::Drop(Job* job) {
   if (job) job->dropped = true;
 }
 
+void Prefetcher::CancelUnlessFor(const std::string& left, const std::string& right) {
+  std::shared_ptr<Job> dropped;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (job_ && job_->left == left && job_->right == right) return;
+    dropped = std::move(job_);
+  }
+  Drop(dropped.get());
+}
+
 void Prefetcher::Cancel() {
   std::shared_ptr<Job> dropped;
   {
@@ -317,6 +327,7 @@ void Prefetcher::Run() {
       job->picture_after.failed_name = job->left;
     }
     job->messages = std::move(shell.messages);
+    ++prepared_;
 
     lock.lock();
     job->state = Job::State::kDone;

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -83,13 +84,17 @@ class Prefetcher {
 
   // Drops the job; a preparation under way finishes on the worker and is thrown away there.
   void Cancel();
+  // The same, unless the job is for these names.
+  void CancelUnlessFor(const std::string& left, const std::string& right);
 
   // Returns once the worker has nothing left to do (the benchmarks stand in for a user looking at
   // the picture meanwhile).
   void WaitUntilIdle();
 
-  // How many results Take has handed out.
+  // How many results Take and Collect have handed out, and how many preparations the worker has
+  // run (each job is prepared at most once).
   int taken() const { return taken_; }
+  int prepared() const { return prepared_; }
 
  private:
   struct Job;
@@ -116,6 +121,7 @@ class Prefetcher {
   bool busy_ = false;  // the worker is preparing (maybe a job since dropped)
   bool quit_ = false;
   int taken_ = 0;
+  std::atomic<int> prepared_{0};
   std::thread worker_;  // started with the first job
 };
 

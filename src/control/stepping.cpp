@@ -81,6 +81,12 @@ void Navigator::PrefetchNext() {
   prefetcher_.Start(plan.left, plan.right, view_, picture_, Screen());
 }
 
+void Navigator::PrepareAhead(const std::string& left, const std::string& right) {
+  if (!loading_in_background() || left.empty()) return;
+  const std::string l = AbsolutePath(left), r = right.empty() ? right : AbsolutePath(right);
+  if (PrefetchableNames(l, r)) prefetcher_.Start(l, r, view_, picture_, Screen());
+}
+
 bool Navigator::TakePrefetched(const std::string& left, const std::string& right) {
   // Loading in the background, a step takes over the job prepared for it by itself.
   if (loading_in_background() || !prefetch_on_ || !PrefetchableNames(left, right)) return false;

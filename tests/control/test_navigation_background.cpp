@@ -201,6 +201,27 @@ TEST(NavigationBackground, ANewerStepSupersedesALoadUnderWay) {
   EXPECT_EQ(background.shell.titles.back(), "(" + dir.File("b.jpg") + ") 2/4  ");
 }
 
+// The picture named at start-up is prepared while the window comes up; the open takes that job
+// over, unless something it was prepared from has changed.
+TEST(NavigationBackground, TheOpenTakesOverThePictureBegunAhead) {
+  TempDir dir;
+  WriteFourJpegs(dir);
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "comment size changed meanwhile" : "nothing changed");
+    Rig background(true, true), on_the_spot;
+    background.nav.PrepareAhead(dir.File("a.jpg"), {});
+    background.nav.prefetcher().WaitUntilIdle();
+    for (Rig* rig : {&background, &on_the_spot}) {
+      if (changed) rig->view.comment_size = 30;
+      rig->nav.current_file = dir.File("a.jpg");
+      rig->hub.Dispatch(CommandId::kOpenStereoFile);
+    }
+    background.Settle();
+    ExpectSameOutcome(background, on_the_spot);
+    EXPECT_EQ(background.nav.prefetcher().prepared(), changed ? 2 : 1);
+  }
+}
+
 // What preparing tells the user is shown on the window's turn, in the window's thread.
 TEST(NavigationBackground, MessagesArriveWithTheResult) {
   TempDir dir;
