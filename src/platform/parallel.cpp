@@ -1,6 +1,7 @@
 #include "platform/parallel.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -10,6 +11,22 @@ namespace tavora {
 namespace {
 
 std::atomic<bool> g_enabled{true};
+
+// Waking a sleeping thread takes far longer than the short jobs a composition hands over one after
+// the other, so each side first watches for a while before it sleeps.
+constexpr auto kWatch = std::chrono::microseconds(50);
+
+// Calls ready() until it is true or the watch is over.
+template <typename Ready>
+void Watch(Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + kWatch;
+  for (int i = 1; !ready(); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) return;
+  }
+}
 
 // One helper thread, started on first use and kept, so that a composition at 60 frames a
 // second does not pay for a thread start each time. Jobs from several callers are serialised.
@@ -27,9 +44,12 @@ class Helper {
       std::lock_guard<std::mutex> lock(mutex_);
       job_ = &job;
       done_ = false;
+      pending_.store(true, std::memory_order_release);
+      finished_flag_.store(false, std::memory_order_relaxed);
     }
     wake_.notify_one();
     own();
+    Watch([this] { return finished_flag_.load(std::memory_order_acquire); });
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [this] { return done_; });
   }
@@ -48,6 +68,11 @@ class Helper {
   void Loop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+      if (!quit_ && job_ == nullptr) {
+        lock.unlock();
+        Watch([this] { return pending_.load(std::memory_order_acquire); });
+        lock.lock();
+      }
       wake_.wait(lock, [this] { return quit_ || job_ != nullptr; });
       if (quit_) return;
       const std::function<void()>* job = job_;
@@ -56,6 +81,8 @@ class Helper {
       lock.lock();
       job_ = nullptr;
       done_ = true;
+      pending_.store(false, std::memory_order_relaxed);
+      finished_flag_.store(true, std::memory_order_release);
       finished_.notify_one();
     }
   }
@@ -66,6 +93,9 @@ class Helper {
   std::condition_variable finished_;
   const std::function<void()>* job_ = nullptr;
   bool done_ = false;
+  // Mirrors of job_ and done_ that the watching side reads without the lock.
+  std::atomic<bool> pending_{false};
+  std::atomic<bool> finished_flag_{false};
   bool quit_ = false;
   std::thread thread_;
 };

@@ -11,6 +11,7 @@
 #include "stereo/draw_eye.h"
 #include "stereo/dubois_wide.h"
 #include "stereo/eye_rows.h"
+#include "stereo/gray_anaglyph_wide.h"
 #include "stereo/overlays.h"
 #include "stereo/panorama.h"
 #include "stereo/renderers.h"
@@ -159,6 +160,42 @@ void DuboisRow(uint8_t* out, const uint8_t* first, const uint8_t* second, int n)
   Row<15>(out + 3 * done, first + 3 * done, second + 3 * done, n - int(done));
 }
 
+// The gray anaglyphs likewise.
+template <int kMethod>
+void GrayRow(uint8_t* out, const uint8_t* first, const uint8_t* second, int n) {
+  const size_t done = size_t(GrayAnaglyphRowWide(kMethod, out, first, second, n));
+  Row<kMethod>(out + 3 * done, first + 3 * done, second + 3 * done, n - int(done));
+}
+
+// The leading pixels of a row merged straight into window pixels, for the methods that can;
+// returns how many (the rest go through the row and the 24-to-32-bit spread).
+using AnaglyphPixelsFunction = int (*)(uint32_t* out, const uint8_t* first, const uint8_t* second,
+                                       int n);
+
+template <int kMethod>
+int GrayPixels(uint32_t* out, const uint8_t* first, const uint8_t* second, int n) {
+  return GrayAnaglyphPixelsWide(kMethod, out, first, second, n);
+}
+
+int NoPixels(uint32_t*, const uint8_t*, const uint8_t*, int) {
+  return 0;
+}
+
+AnaglyphPixelsFunction AnaglyphPixelsFor(int stereo_type) {
+  switch (stereo_type) {
+    case 9:
+      return &GrayPixels<9>;
+    case 10:
+      return &GrayPixels<10>;
+    case 11:
+      return &GrayPixels<11>;
+    case 15:
+      return &DuboisPixelsWide;
+    default:
+      return &NoPixels;
+  }
+}
+
 // Destination sizes stay far from int overflow whatever zoom is stored.
 int ClampSize(int64_t v) {
   return int(std::clamp<int64_t>(v, -(int64_t(1) << 28), int64_t(1) << 28));
@@ -216,7 +253,8 @@ int DrawPairAnaglyph(RenderContext& ctx, AnaglyphRowFunction row_fn, const EyeSo
   return 0;
 }
 
-int DrawFrameAnaglyph(RenderContext& ctx, AnaglyphRowFunction row_fn, const EyeSource& frame) {
+int DrawFrameAnaglyph(RenderContext& ctx, AnaglyphRowFunction row_fn,
+                      AnaglyphPixelsFunction pixels_fn, const EyeSource& frame) {
   Surface& target = ctx.target;
   ViewState& view = ctx.view;
   const int area_w = target.width(), area_h = target.height();
@@ -252,8 +290,9 @@ int DrawFrameAnaglyph(RenderContext& ctx, AnaglyphRowFunction row_fn, const EyeS
       std::vector<uint8_t> row_buffer(direct ? size_t(view_w) * 3 : 0);
       std::vector<uint8_t> frame_row(frame.rows ? size_t(w) * 3 : 0);
       for (int i = begin; i < end; ++i) {
-        if (fused && frame.rows->dubois_pixels(frame.rows->context, i, swapped,
-                                               target.Row(y + h - 1 - i) + x, view_w))
+        if (fused && frame.rows &&
+            frame.rows->dubois_pixels(frame.rows->context, i, swapped,
+                                      target.Row(y + h - 1 - i) + x, view_w))
           continue;
         uint8_t* out = direct ? row_buffer.data() : ImageRow24(*cache, i);
         if (!usable) {
@@ -264,7 +303,16 @@ int DrawFrameAnaglyph(RenderContext& ctx, AnaglyphRowFunction row_fn, const EyeS
                                    : frame.pixels + size_t(i) * stride;
           const uint8_t* left_view = row;
           const uint8_t* right_view = row + half_bytes;
-          row_fn(out, swapped ? right_view : left_view, swapped ? left_view : right_view, view_w);
+          const uint8_t* first = swapped ? right_view : left_view;
+          const uint8_t* second = swapped ? left_view : right_view;
+          if (direct) {
+            uint32_t* window = target.Row(y + h - 1 - i) + x;
+            const int done = pixels_fn(window, first, second, view_w);
+            row_fn(out, first + 3 * size_t(done), second + 3 * size_t(done), view_w - done);
+            PixelsFrom24(out, window + done, view_w - done);
+            continue;
+          }
+          row_fn(out, first, second, view_w);
         }
         if (direct) PixelsFrom24(out, target.Row(y + h - 1 - i) + x, view_w);
       }
@@ -296,9 +344,9 @@ int AnaglyphY10(int r, int g, int b) {
 AnaglyphRowFunction AnaglyphRowFor(int stereo_type) {
   switch (stereo_type) {
     case 10:
-      return &Row<10>;
+      return &GrayRow<10>;
     case 11:
-      return &Row<11>;
+      return &GrayRow<11>;
     case 12:
       return &Row<12>;
     case 13:
@@ -312,14 +360,15 @@ AnaglyphRowFunction AnaglyphRowFor(int stereo_type) {
     case 17:
       return &Row<17>;
     default:
-      return &Row<9>;
+      return &GrayRow<9>;
   }
 }
 
 int DrawAnaglyph(RenderContext& ctx, const EyeSource& left, const EyeSource& right) {
   const AnaglyphRowFunction row_fn = AnaglyphRowFor(ctx.view.stereo_type);
-  return IsFrameSource(right) ? DrawFrameAnaglyph(ctx, row_fn, left)
-                              : DrawPairAnaglyph(ctx, row_fn, left, right);
+  return IsFrameSource(right)
+             ? DrawFrameAnaglyph(ctx, row_fn, AnaglyphPixelsFor(ctx.view.stereo_type), left)
+             : DrawPairAnaglyph(ctx, row_fn, left, right);
 }
 
 }  // namespace tavora

@@ -90,6 +90,52 @@ __attribute__((target("avx2"))) inline void StoreBgr(uint8_t* out, __m256i bg, _
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 40), _mm256_extracti128_si256(back, 1));
 }
 
+// Masks that take channel c (red, green, blue: bytes 2, 1, 0) of four BGR pixels (12 bytes) into
+// 16-bit lanes 0-3 (first) or 4-7 (second).
+struct BgrPicks {
+  __m256i first[3], second[3];
+};
+
+__attribute__((target("avx2"))) inline BgrPicks MakeBgrPicks() {
+  BgrPicks picks;
+  for (int c = 0; c < 3; ++c) {
+    const int at = 2 - c;
+    picks.first[c] = Mask([at](int k) { return k < 8 && k % 2 == 0 ? 3 * (k / 2) + at : -1; });
+    picks.second[c] =
+        Mask([at](int k) { return k >= 8 && k % 2 == 0 ? 3 * (k / 2 - 4) + at : -1; });
+  }
+  return picks;
+}
+
+// Red, green and blue of sixteen BGR pixels as 16-bit lanes, pixels 0-7 in the low half and 8-15
+// in the high; reads 52 bytes from p, so eighteen pixels must lie there.
+__attribute__((target("avx2"))) inline void LoadBgr16(const uint8_t* p, const BgrPicks& pick,
+                                                      __m256i rgb[3]) {
+  // Pixels 0-3 and 8-11, then 4-7 and 12-15; each load reads 16 bytes for 12.
+  const __m256i first = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 24),
+                                            reinterpret_cast<const __m128i*>(p));
+  const __m256i second = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 36),
+                                             reinterpret_cast<const __m128i*>(p + 12));
+#pragma GCC unroll 3
+  for (int c = 0; c < 3; ++c)
+    rgb[c] = _mm256_or_si256(_mm256_shuffle_epi8(first, pick.first[c]),
+                             _mm256_shuffle_epi8(second, pick.second[c]));
+}
+
+// Sixteen window pixels (blue, green, red, 255) from 16-bit channel lanes in the order LoadBgr16
+// gives, each clamped to a byte.
+__attribute__((target("avx2"))) inline void StorePixels16(uint32_t* out, __m256i blue,
+                                                          __m256i green, __m256i red) {
+  const __m256i bg = _mm256_packus_epi16(blue, green);                  // B0-7 G0-7 per half
+  const __m256i rx = _mm256_packus_epi16(red, _mm256_set1_epi16(255));  // R0-7 then 255s
+  const __m256i br = _mm256_unpacklo_epi8(bg, rx), gx = _mm256_unpackhi_epi8(bg, rx);
+  const __m256i low = _mm256_unpacklo_epi8(br, gx);   // pixels 0-3, 8-11
+  const __m256i high = _mm256_unpackhi_epi8(br, gx);  // pixels 4-7, 12-15
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(low, high, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8),
+                      _mm256_permute2x128_si256(low, high, 0x31));
+}
+
 }  // namespace tavora::avx2
 
 #endif

@@ -124,47 +124,55 @@ constexpr int SignBits(const Channel& c) {
   return bits;
 }
 
-using avx2::Mask;
-
-__attribute__((target("avx2"))) int Wide(uint8_t* out, const uint8_t* a, const uint8_t* b, int n,
-                                         const DuboisTerms& t) {
+// The three channels of sixteen pixels a step, as 16-bit lanes in pixel order before clamping,
+// handed to store(red, green, blue); returns the pixels done, always leaving two for the loads.
+template <typename Store>
+__attribute__((target("avx2"))) inline int Merge(const uint8_t* a, const uint8_t* b, int n,
+                                                 const DuboisTerms& t, Store store) {
   constexpr int kStep = 16;
-  // Channel c of four pixels (12 bytes) into 16-bit lanes 0-3 or 4-7.
-  __m256i pick_first[3], pick_second[3];
-  for (int c = 0; c < 3; ++c) {
-    pick_first[c] = Mask([c](int k) { return k < 8 && k % 2 == 0 ? 3 * (k / 2) + c : -1; });
-    pick_second[c] = Mask([c](int k) { return k >= 8 && k % 2 == 0 ? 3 * (k / 2 - 4) + c : -1; });
-  }
-  // Eight pixels' blue, green, red from (B0-7, G0-7) and (R0-7, R0-7), lanes in pixel order.
-  const avx2::BgrPack pack = avx2::MakeBgrPack([](int pixel) { return pixel; });
+  const avx2::BgrPicks pick = avx2::MakeBgrPicks();
   int x = 0;
-  for (; x + kStep + 2 <= n; x += kStep, a += 3 * kStep, b += 3 * kStep, out += 3 * kStep) {
+  for (; x + kStep + 2 <= n; x += kStep, a += 3 * kStep, b += 3 * kStep) {
     Inputs in;
-    const uint8_t* eyes[2] = {a, b};
-#pragma GCC unroll 2
-    for (int e = 0; e < 2; ++e) {
-      const uint8_t* p = eyes[e];
-      // Pixels 0-3 and 8-11, then 4-7 and 12-15; each load reads 16 bytes for 12.
-      const __m256i first = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 24),
-                                                reinterpret_cast<const __m128i*>(p));
-      const __m256i second = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 36),
-                                                 reinterpret_cast<const __m128i*>(p + 12));
-#pragma GCC unroll 3
-      for (int c = 0; c < 3; ++c)  // red, green, blue: bytes 2, 1, 0
-        in.v[3 * e + c] = _mm256_or_si256(_mm256_shuffle_epi8(first, pick_first[2 - c]),
-                                          _mm256_shuffle_epi8(second, pick_second[2 - c]));
-    }
+    avx2::LoadBgr16(a, pick, &in.v[0]);
+    avx2::LoadBgr16(b, pick, &in.v[3]);
 #pragma GCC unroll 3
     for (int p = 0; p < 3; ++p) {
       in.pair_low[p] = _mm256_unpacklo_epi16(in.v[2 * p], in.v[2 * p + 1]);
       in.pair_high[p] = _mm256_unpackhi_epi16(in.v[2 * p], in.v[2 * p + 1]);
     }
-    const __m256i red = Sum<SignBits(kRed)>(in, t.red);
-    const __m256i bg =
-        _mm256_packus_epi16(Sum<SignBits(kBlue)>(in, t.blue), Sum<SignBits(kGreen)>(in, t.green));
-    avx2::StoreBgr(out, bg, _mm256_packus_epi16(red, red), pack);
+    store(x, Sum<SignBits(kRed)>(in, t.red), Sum<SignBits(kGreen)>(in, t.green),
+          Sum<SignBits(kBlue)>(in, t.blue));
   }
   return x;
+}
+
+__attribute__((target("avx2"))) int Wide(uint8_t* out, const uint8_t* a, const uint8_t* b, int n,
+                                         const DuboisTerms& t) {
+  // Eight pixels' blue, green, red from (B0-7, G0-7) and (R0-7, R0-7), lanes in pixel order.
+  const avx2::BgrPack pack = avx2::MakeBgrPack([](int pixel) { return pixel; });
+  struct Store {
+    uint8_t* out;
+    const avx2::BgrPack& pack;
+    __attribute__((target("avx2"))) void operator()(int x, __m256i red, __m256i green,
+                                                    __m256i blue) const {
+      avx2::StoreBgr(out + 3 * x, _mm256_packus_epi16(blue, green), _mm256_packus_epi16(red, red),
+                     pack);
+    }
+  };
+  return Merge(a, b, n, t, Store{out, pack});
+}
+
+__attribute__((target("avx2"))) int WidePixels(uint32_t* out, const uint8_t* a, const uint8_t* b,
+                                               int n, const DuboisTerms& t) {
+  struct Store {
+    uint32_t* out;
+    __attribute__((target("avx2"))) void operator()(int x, __m256i red, __m256i green,
+                                                    __m256i blue) const {
+      avx2::StorePixels16(out + x, blue, green, red);
+    }
+  };
+  return Merge(a, b, n, t, Store{out});
 }
 
 // Sixteen pixels a step from two YUY2 rows to 32-bit window pixels; returns the pixels done.
@@ -217,6 +225,11 @@ int DuboisRowWide(uint8_t* out, const uint8_t* first, const uint8_t* second, int
   return terms ? Wide(out, first, second, n, *terms) : 0;
 }
 
+int DuboisPixelsWide(uint32_t* out, const uint8_t* first, const uint8_t* second, int n) {
+  const auto& terms = Terms();
+  return terms ? WidePixels(out, first, second, n, *terms) : 0;
+}
+
 int DuboisYuy2RowWide(uint32_t* out, const uint8_t* first, const uint8_t* second, int n) {
   const auto& terms = Terms();
   const Yuy2LinearTerms* yuy2 = Yuy2WideTerms();
@@ -226,6 +239,10 @@ int DuboisYuy2RowWide(uint32_t* out, const uint8_t* first, const uint8_t* second
 #else
 
 int DuboisRowWide(uint8_t*, const uint8_t*, const uint8_t*, int) {
+  return 0;
+}
+
+int DuboisPixelsWide(uint32_t*, const uint8_t*, const uint8_t*, int) {
   return 0;
 }
 

@@ -10,6 +10,10 @@ namespace tavora {
 // writes stay inside the n pixels of each row. Bytes are blue, green, red.
 int DuboisRowWide(uint8_t* out, const uint8_t* first, const uint8_t* second, int n);
 
+// The same merge written as 32-bit window pixels (blue, green, red, 255): what the merge and the
+// 24-to-32-bit spread give one after the other.
+int DuboisPixelsWide(uint32_t* out, const uint8_t* first, const uint8_t* second, int n);
+
 // The same straight from two YUY2 rows (each starting at a pair boundary) to 32-bit window
 // pixels (blue, green, red, 255), converting and merging in registers: what the YUY2 rows,
 // this merge and the 24-to-32-bit spread give one after the other. Takes a multiple of sixteen

@@ -148,6 +148,32 @@ void ComposeRows(Image& cache, const Eyes& eyes) {
   });
 }
 
+// Whether the composed rows would be blitted 1:1: each window row then takes an eye's row
+// straight, without the composition picture. Both eyes must fill the composed width, as a row
+// shorter than it leaves black in the picture.
+bool RowsGoStraight(const Eyes& eyes, const Box& box, bool smooth) {
+  return !smooth && box.shown_w == box.cache_w && eyes.first.width >= box.cache_w &&
+         eyes.second.width >= box.cache_w;
+}
+
+// What ComposeRows and a 1:1 blit at (x, y) give together: composed row r (from the bottom) lands
+// on window row y + rows - 1 - r, clipped to the window.
+void RowsToWindow(Surface& target, const Eyes& eyes, int width, int rows, int x, int y) {
+  const int64_t x0 = std::max(x, 0), x1 = std::min<int64_t>(int64_t(x) + width, target.width());
+  const int64_t y0 = std::max(y, 0), y1 = std::min<int64_t>(int64_t(y) + rows, target.height());
+  if (x0 >= x1 || y0 >= y1) return;
+  const size_t skip = size_t(x0 - x) * 3;
+  ParallelRows(int(y1 - y0), long(x1 - x0), [&](int begin, int end) {
+    for (int k = begin; k < end; ++k) {
+      const int64_t window_row = y0 + k;
+      const int64_t r = int64_t(y) + rows - 1 - window_row;
+      const int64_t s = (r / 2) * 2 * eyes.height / rows;
+      const EyeView& eye = r % 2 == 1 ? eyes.first : eyes.second;
+      PixelsFrom24(interlace::ClampedRow(eye, s) + skip, target.Row(int(window_row)) + x0, x1 - x0);
+    }
+  });
+}
+
 // Output pixel 2j is the first eye's view column j x 2 x viewW / width, 2j + 1 the second's.
 void ComposeColumns(Image& cache, const Eyes& eyes) {
   const int width = ImageWidth(cache), rows = ImageHeight(cache);
@@ -196,11 +222,15 @@ int DrawRowInterlaced(RenderContext& ctx, const EyeSource& left, const EyeSource
   interlace::BordersIfDue(ctx, eyes.frame, x, y, shown_w, box.cache_h);
 
   if (Image* cache = CompositionTarget(ctx, eyes.frame, box.cache_w, box.cache_h)) {
-    ComposeRows(*cache, eyes);
-    if (scroll)
+    if (scroll) {
+      ComposeRows(*cache, eyes);
       ScrollRows(ctx, *cache, y);
-    else
+    } else if (RowsGoStraight(eyes, box, SmoothPath(view))) {
+      RowsToWindow(target, eyes, box.cache_w, box.cache_h, x, y);
+    } else {
+      ComposeRows(*cache, eyes);
       Blit(target, *cache, x, y, box.shown_w, box.cache_h, SmoothPath(view));
+    }
   }
   ReleaseCompositionTarget(ctx, eyes.frame);
   DrawHelpText(target, view);

@@ -1,6 +1,7 @@
 // Side by side (methods 0-3) and above/below (4-7): each eye in its own half of the window,
 // either position optionally mirrored. Mirroring belongs to the position, not to the eye.
 #include <algorithm>
+#include <utility>
 
 #include "stereo/draw_eye.h"
 #include "stereo/half_fit.h"
@@ -84,10 +85,16 @@ int DrawSideBySide(RenderContext& ctx, const EyeSource& left, const EyeSource& r
   const int x0 = (half - dw) / 2;
   const int y = (area_h - dh) / 2;
 
-  // The whole area is repainted, as if composed in a fresh black off-screen buffer.
-  FillBorders(target, 0, 0, half, area_h, x0, y, dw, dh);
-  FillBorders(target, half, 0, area_w - half, area_h, x0, y, dw, dh);
-  if (area_w - 2 * half > 0) FillRect(target, 2 * half, 0, area_w, area_h, MakeRgb(0, 0, 0));
+  // The whole area is repainted, as if composed in a fresh black off-screen buffer: each half's
+  // surround, the strips above and below painted across both halves at once.
+  const Rgb black = MakeRgb(0, 0, 0);
+  FillRect(target, 0, 0, area_w, y + 1, black);
+  FillRect(target, 0, y + dh - 1, area_w, area_h, black);
+  for (const auto& [origin, width] : {std::pair{0, half}, std::pair{half, area_w - half}}) {
+    FillRect(target, origin, 0, origin + x0 + 1, area_h, black);
+    FillRect(target, origin + x0 + dw - 1, 0, origin + width, area_h, black);
+  }
+  if (area_w - 2 * half > 0) FillRect(target, 2 * half, 0, area_w, area_h, black);
 
   const bool swapped = view.swap == 1;
   if (!frame) {
@@ -101,10 +108,18 @@ int DrawSideBySide(RenderContext& ctx, const EyeSource& left, const EyeSource& r
   } else {
     const int fw = int(w) / 2;
     const SourceRect left_half{0, 0, fw, int(h)}, right_half{fw, 0, fw, int(h)};
-    DrawEye(target, left.dib(), swapped ? right_half : left_half, {x0, y, dw, dh},
-            mirror_first ? Mirror::kHorizontal : Mirror::kNone, smooth);
-    DrawEye(target, left.dib(), swapped ? left_half : right_half, {half + x0, y, dw, dh},
-            mirror_second ? Mirror::kHorizontal : Mirror::kNone, smooth);
+    if (!smooth && !swapped && !mirror_first && !mirror_second && x0 == 0 && dw == half && dw > 0 &&
+        dh > 0) {
+      // The views fill their halves edge to edge in the frame's own order: one blit of the
+      // whole frame puts every column where the two would (column i of the right half maps to
+      // fw + i x fw / dw, the whole frame's 2fw x (dw + i) / 2dw).
+      DrawEye(target, left.dib(), {0, 0, 2 * fw, int(h)}, {0, y, 2 * dw, dh}, Mirror::kNone, false);
+    } else {
+      DrawEye(target, left.dib(), swapped ? right_half : left_half, {x0, y, dw, dh},
+              mirror_first ? Mirror::kHorizontal : Mirror::kNone, smooth);
+      DrawEye(target, left.dib(), swapped ? left_half : right_half, {half + x0, y, dw, dh},
+              mirror_second ? Mirror::kHorizontal : Mirror::kNone, smooth);
+    }
     DrawScreenCommentBand(target, view, ctx.picture, x0, y, dw, dh);
     DrawScreenCommentBand(target, view, ctx.picture, half + x0, y, dw, dh);
   }
