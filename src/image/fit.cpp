@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -52,9 +53,14 @@ struct Layout {
   int64_t ox = 0, oy = 0;  // result column and row of fitted column 0 and row 0 (may be < 0)
   int c0 = 0, c1 = 0;      // fitted columns inside the box, [c0, c1)
   int r0 = 0, r1 = 0;      // fitted rows inside the box, [r0, r1), counted from the bottom
+  // Source rows held: all of them (0), or the last `ring` rows handed in, row j at j % ring.
+  int64_t ring = 0;
 
   uint8_t* Out(int r, int c) const {
     return dst + size_t(oy + r) * dst_stride + size_t(ox + c) * 3;
+  }
+  const uint8_t* SourceRow(int64_t j) const {
+    return src + size_t(ring ? j % ring : j) * src_stride;
   }
 };
 
@@ -261,73 +267,116 @@ void ReduceRowDispatch(const RowPass& pass) {
 // The walk's running state (units left in the current destination row) is a pure function of the
 // source row, so a part of the rows can start at its own first source row and reproduce exactly
 // the sums a single walk from the bottom would have made.
-void Reduce(const Layout& L, Failure& failure) {
-  const int ncols = L.c1 - L.c0;
-  const int64_t w = L.w, h = L.h, fw = L.fw, fh = L.fh;
+struct ReducePlan {
+  int ncols = 0, taps = 1, wide_cols = 0;
+  std::vector<uint32_t> first_byte;  // per visible destination column
+  std::vector<uint16_t> weights;     // taps per column
+  uint32_t ey = 0;
 
-  // Per visible destination column: the first source pixel read and the weights of the pixels
-  // from there. Every column gets the same number of taps, the largest any needs, so the inner
-  // loop has a fixed length; the extra taps weigh 0 and stay inside the row.
-  int taps = 1;
-  for (int i = 0; i < ncols; ++i) {
-    const int64_t begin = (L.c0 + i) * w;
-    taps = std::max(taps, int((begin + w - 1) / fw - begin / fw + 1));
-  }
-  std::vector<uint32_t> first_byte(static_cast<size_t>(ncols));
-  std::vector<uint16_t> weights(size_t(ncols) * size_t(taps), 0);
-  for (int i = 0; i < ncols; ++i) {
-    const int64_t begin = (L.c0 + i) * w, end = begin + w;  // units of the column
-    const int64_t p_first = begin / fw, p_last = (end - 1) / fw;
-    const int64_t start = std::min<int64_t>(p_first, w - taps);
-    first_byte[size_t(i)] = uint32_t(start * 3);
-    uint16_t* wt = &weights[size_t(i) * size_t(taps)];
-    for (int64_t p = p_first; p <= p_last; ++p) {
-      const int64_t overlap = std::min(end, (p + 1) * fw) - std::max(begin, p * fw);
-      wt[p - start] = uint16_t(overlap * kWeightOne / w);
+  explicit ReducePlan(const Layout& L) {
+    ncols = L.c1 - L.c0;
+    const int64_t w = L.w, fw = L.fw;
+    // Per visible destination column: the first source pixel read and the weights of the pixels
+    // from there. Every column gets the same number of taps, the largest any needs, so the inner
+    // loop has a fixed length; the extra taps weigh 0 and stay inside the row.
+    for (int i = 0; i < ncols; ++i) {
+      const int64_t begin = (L.c0 + i) * w;
+      taps = std::max(taps, int((begin + w - 1) / fw - begin / fw + 1));
     }
+    first_byte.resize(static_cast<size_t>(ncols));
+    weights.assign(size_t(ncols) * size_t(taps), 0);
+    for (int i = 0; i < ncols; ++i) {
+      const int64_t begin = (L.c0 + i) * w, end = begin + w;  // units of the column
+      const int64_t p_first = begin / fw, p_last = (end - 1) / fw;
+      const int64_t start = std::min<int64_t>(p_first, w - taps);
+      first_byte[size_t(i)] = uint32_t(start * 3);
+      uint16_t* wt = &weights[size_t(i) * size_t(taps)];
+      for (int64_t p = p_first; p <= p_last; ++p) {
+        const int64_t overlap = std::min(end, (p + 1) * fw) - std::max(begin, p * fw);
+        wt[p - start] = uint16_t(overlap * kWeightOne / w);
+      }
+    }
+    while (wide_cols < ncols &&
+           first_byte[size_t(wide_cols)] + 3 * size_t(taps) + 1 <= L.src_stride)
+      ++wide_cols;
+    ey = uint32_t(int64_t(L.fh) * kWeightOne / L.h);
   }
-  int wide_cols = 0;
-  while (wide_cols < ncols && first_byte[size_t(wide_cols)] + 3 * size_t(taps) + 1 <= L.src_stride)
-    ++wide_cols;
-  const uint32_t ey = uint32_t(fh * kWeightOne / h);
+};
+
+// The source rows destination rows [first, last) of the visible ones (from the bottom) read.
+struct SourceSpan {
+  int64_t lowest, highest;
+};
+SourceSpan SourceRowsOf(const Layout& L, int first, int last) {
+  const int64_t R_first = L.r0 + first, R_end = L.r0 + last;
+  return {R_first * L.h / L.fh, std::min<int64_t>(L.h - 1, (R_end * L.h - 1) / L.fh)};
+}
+
+// Destination rows [first, last) of the visible ones, counted from the bottom.
+void ReduceRange(const Layout& L, const ReducePlan& plan, int first, int last, Failure& failure) {
+  const int64_t h = L.h, fh = L.fh;
   auto ky = [&](int64_t units) { return uint32_t(units * kWeightOne / h); };
+  std::vector<uint32_t> sums;
+  try {
+    sums.assign(size_t(plan.ncols) * 4, 0);
+  } catch (const std::bad_alloc&) {
+    failure.failed = true;
+    return;
+  }
+  const int64_t R_first = L.r0 + first, R_end = L.r0 + last;
+  int64_t j = R_first * h / fh;  // the source row holding the first unit of row R_first
+  int64_t R = j * fh / h;        // the destination row holding the first unit of row j
+  int64_t v = (R + 1) * h - j * fh;
+  RowPass pass{
+      nullptr, plan.ncols, plan.taps, plan.first_byte.data(), plan.weights.data(), sums.data(),
+      nullptr, 0,          0,         plan.wide_cols};
+  for (; j < h; ++j) {
+    pass.row = L.SourceRow(j);
+    if (fh < v) {
+      pass.weight = plan.ey;
+      ReduceRowDispatch<Fold::kAdd>(pass);
+      v -= fh;
+      continue;
+    }
+    // This source row completes destination row R.
+    pass.weight = ky(v);
+    pass.rest = ky(fh - v);
+    if (R >= R_first) {
+      pass.out = L.Out(int(R), L.c0);
+      ReduceRowDispatch<Fold::kComplete>(pass);
+    } else {
+      ReduceRowDispatch<Fold::kRestart>(pass);
+    }
+    v += h - fh;
+    if (++R >= R_end) break;
+  }
+}
 
-  const long cost = long(ncols) * 3 * long(h / fh + 1) * long(taps + 1);
-  ParallelRows(L.r1 - L.r0, cost, [&](int first, int last) {
-    std::vector<uint32_t> sums;
-    try {
-      sums.assign(size_t(ncols) * 4, 0);
-    } catch (const std::bad_alloc&) {
-      failure.failed = true;
-      return;
-    }
-    const int64_t R_first = L.r0 + first, R_end = L.r0 + last;
-    int64_t j = R_first * h / fh;  // the source row holding the first unit of row R_first
-    int64_t R = j * fh / h;        // the destination row holding the first unit of row j
-    int64_t v = (R + 1) * h - j * fh;
-    RowPass pass{nullptr, ncols, taps, first_byte.data(), weights.data(), sums.data(),
-                 nullptr, 0,     0,    wide_cols};
-    for (; j < h; ++j) {
-      pass.row = L.src + size_t(j) * L.src_stride;
-      if (fh < v) {
-        pass.weight = ey;
-        ReduceRowDispatch<Fold::kAdd>(pass);
-        v -= fh;
-        continue;
-      }
-      // This source row completes destination row R.
-      pass.weight = ky(v);
-      pass.rest = ky(fh - v);
-      if (R >= R_first) {
-        pass.out = L.Out(int(R), L.c0);
-        ReduceRowDispatch<Fold::kComplete>(pass);
-      } else {
-        ReduceRowDispatch<Fold::kRestart>(pass);
-      }
-      v += h - fh;
-      if (++R >= R_end) break;
-    }
-  });
+void Reduce(const Layout& L, Failure& failure) {
+  const ReducePlan plan(L);
+  const long cost = long(plan.ncols) * 3 * long(L.h / L.fh + 1) * long(plan.taps + 1);
+  ParallelRows(L.r1 - L.r0, cost,
+               [&](int first, int last) { ReduceRange(L, plan, first, last, failure); });
+}
+
+// Where the fitted picture lands in a bw x bh result; false when nothing of it is inside.
+bool PlaceFit(int w, int h, int bw, int bh, Layout& L) {
+  const FittedSize fit = FitSize(w, h, bw, bh);
+  if (fit.width <= 0 || fit.height <= 0) return false;
+  L.w = w;
+  L.h = h;
+  L.fw = fit.width;
+  L.fh = fit.height;
+  L.src_stride = size_t(ImageRowBytes(w, 24));
+  L.dst_stride = size_t(ImageRowBytes(bw, 24));
+  // Integer division truncating toward zero, as for any other C division.
+  L.ox = (int64_t(bw) - L.fw) / 2;
+  L.oy = (int64_t(bh) - L.fh) / 2;
+  L.c0 = int(std::max<int64_t>(0, -L.ox));
+  L.c1 = int(std::min<int64_t>(L.fw, bw - L.ox));
+  L.r0 = int(std::max<int64_t>(0, -L.oy));
+  L.r1 = int(std::min<int64_t>(L.fh, bh - L.oy));
+  return L.c0 < L.c1 && L.r0 < L.r1;
 }
 
 }  // namespace
@@ -355,26 +404,11 @@ Image FitImage(const Image& source, int bw, int bh) {
   Image result = ImageCreate(bw, bh, 24);
   if (!result) return result;
 
-  const FittedSize fit = FitSize(w, h, bw, bh);
-  if (fit.width <= 0 || fit.height <= 0) return result;  // nothing to show: the black box
-
   Layout L;
-  L.w = w;
-  L.h = h;
-  L.fw = fit.width;
-  L.fh = fit.height;
+  // Nothing to show: the black box.
+  if (!PlaceFit(w, h, bw, bh, L)) return result;
   L.src = ImagePixels(source);
-  L.src_stride = size_t(ImageRowBytes(w, 24));
   L.dst = ImagePixels(result);
-  L.dst_stride = size_t(ImageRowBytes(bw, 24));
-  // Integer division truncating toward zero, as for any other C division.
-  L.ox = (int64_t(bw) - L.fw) / 2;
-  L.oy = (int64_t(bh) - L.fh) / 2;
-  L.c0 = int(std::max<int64_t>(0, -L.ox));
-  L.c1 = int(std::min<int64_t>(L.fw, bw - L.ox));
-  L.r0 = int(std::max<int64_t>(0, -L.oy));
-  L.r1 = int(std::min<int64_t>(L.fh, bh - L.oy));
-  if (L.c0 >= L.c1 || L.r0 >= L.r1) return result;
 
   Failure failure;
   try {
@@ -387,6 +421,81 @@ Image FitImage(const Image& source, int bw, int bh) {
   }
   if (failure.failed) return Image();
   return result;
+}
+
+// Destination rows are made from the top in chunks as their source rows come in; the ring holds
+// the rows a chunk reads, a chunk's worth ahead, and the rows of a batch.
+struct StreamingFit::State {
+  static constexpr int kChunkRows = 16;
+  Layout L;
+  std::unique_ptr<ReducePlan> plan;
+  std::vector<uint8_t> ring;
+  Image result;
+  int next_top = 0;  // visible destination rows [0, next_top) are still to be made
+  Failure failure;
+};
+
+StreamingFit::StreamingFit(int w, int h, int bw, int bh, int batch) {
+  if (w < 1 || w > 65535 || h < 1 || h > 65535 || batch < 1) return;
+  if (bw == 0) bw = w;
+  if (bh == 0) bh = h;
+  try {
+    auto state = std::make_unique<State>();
+    Layout& L = state->L;
+    const bool placed = PlaceFit(w, h, bw, bh, L);
+    if (placed && (L.fw > w || L.fh > h)) return;  // an enlargement
+    state->result = ImageCreate(bw, bh, 24);
+    if (!state->result) return;
+    if (placed) {
+      L.ring = std::min<int64_t>(h, int64_t(State::kChunkRows) * h / L.fh + 4 + batch);
+      L.dst = ImagePixels(state->result);
+      state->plan = std::make_unique<ReducePlan>(L);
+      state->next_top = L.r1 - L.r0;
+    } else {  // nothing of the picture shows: its rows are read and dropped
+      L.h = h;
+      L.src_stride = size_t(ImageRowBytes(w, 24));
+      L.ring = batch;
+    }
+    state->ring.assign(size_t(L.ring) * L.src_stride, 0);
+    L.src = state->ring.data();
+    state_ = state.release();
+    valid_ = true;
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+StreamingFit::~StreamingFit() {
+  delete state_;
+}
+
+uint8_t* StreamingFit::Row(int y) {
+  const Layout& L = state_->L;
+  uint8_t* row = const_cast<uint8_t*>(L.SourceRow(L.h - 1 - y));
+  std::memset(row, 0, L.src_stride);
+  return row;
+}
+
+bool StreamingFit::RowsDone(int rows) {
+  State& st = *state_;
+  if (!st.plan) return true;
+  const int64_t lowest_in = st.L.h - rows;  // the lowest source row there is
+  while (st.next_top > 0 && !st.failure.failed) {
+    const int first = std::max(0, st.next_top - State::kChunkRows);
+    if (SourceRowsOf(st.L, first, st.next_top).lowest < lowest_in) break;
+    try {
+      ReduceRange(st.L, *st.plan, first, st.next_top, st.failure);
+    } catch (const std::bad_alloc&) {
+      st.failure.failed = true;
+    }
+    st.next_top = first;
+  }
+  return !st.failure.failed;
+}
+
+Image StreamingFit::Finish() {
+  State& st = *state_;
+  if (st.failure.failed || st.next_top > 0) return Image();
+  return std::move(st.result);
 }
 
 }  // namespace tavora

@@ -68,6 +68,9 @@ struct DecodeJob {
   jpeg_progress_mgr progress;
   // The claimed size, when the picture was refused for its pixels or coefficient memory.
   uint32_t refused_width, refused_height;
+  // Given a box, rows go into a fit made here once the size is known; the caller deletes it.
+  const FitBox* box;
+  StreamingFit* stream;
 };
 
 void ExitByJump(j_common_ptr cinfo) {
@@ -180,11 +183,27 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size, Image* out) {
   const bool inverted = cinfo->saw_Adobe_marker != FALSE;
   if (direct) cinfo->out_color_space = JCS_EXT_BGR;
 
-  uint8_t* const pixels = AllocateImage(out, width, height);
-  if (!pixels) {
+  if (job->box) {
+    const FittedSize box = job->box->box_for(int(width), int(height), job->box->user);
+    job->stream = new (std::nothrow)
+        StreamingFit(int(width), int(height), box.width, box.height, kRowsPerRead);
+    // An enlargement needs the whole picture.
+    if (job->stream && !job->stream->valid()) {
+      delete job->stream;
+      job->stream = nullptr;
+    }
+  }
+  StreamingFit* const stream = job->stream;
+  uint8_t* const pixels = stream ? nullptr : AllocateImage(out, width, height);
+  if (!stream && !pixels) {
     jpeg_destroy_decompress(cinfo);
     return false;
   }
+  const auto row_at = [&](uint32_t y) {
+    return stream ? stream->Row(int(y)) : pixels + (height - 1 - y) * row_bytes;
+  };
+  // Rows [0, y) are in: a fit makes what they complete.
+  const auto rows_in = [&](uint32_t y) { return !stream || stream->RowsDone(int(y)); };
   jpeg_start_decompress(cinfo);
   if (cinfo->output_width != width || cinfo->output_height != height) {
     jpeg_destroy_decompress(cinfo);
@@ -196,8 +215,8 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size, Image* out) {
     while (cinfo->output_scanline < height) {
       const uint32_t y = cinfo->output_scanline;
       const uint32_t count = std::min<uint32_t>(kRowsPerRead, height - y);
-      for (uint32_t i = 0; i < count; ++i) rows[i] = pixels + (height - 1 - (y + i)) * row_bytes;
-      if (jpeg_read_scanlines(cinfo, rows, count) == 0) {
+      for (uint32_t i = 0; i < count; ++i) rows[i] = row_at(y + i);
+      if (jpeg_read_scanlines(cinfo, rows, count) == 0 || !rows_in(cinfo->output_scanline)) {
         jpeg_destroy_decompress(cinfo);
         return false;
       }
@@ -213,13 +232,18 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size, Image* out) {
         jpeg_destroy_decompress(cinfo);
         return false;
       }
-      if (cmyk && cinfo->output_components == 4)
-        CmykRowToBgr(samples[0], pixels + (height - 1 - y) * row_bytes, width, inverted);
+      uint8_t* const row = row_at(y);
+      if (cmyk && cinfo->output_components == 4) CmykRowToBgr(samples[0], row, width, inverted);
+      if (!rows_in(y + 1)) {
+        jpeg_destroy_decompress(cinfo);
+        return false;
+      }
     }
   }
   jpeg_finish_decompress(cinfo);
   jpeg_destroy_decompress(cinfo);
-  return true;
+  if (stream) *out = stream->Finish();
+  return bool(*out);
 }
 
 // Up to `limit` bytes from the start of a file; false when it cannot be opened or read.
@@ -315,7 +339,10 @@ int ParallaxOffset(int side, double ratio, double scale) {
 
 }  // namespace
 
-Image DecodeJpeg(const uint8_t* data, size_t size, PictureState& picture) {
+namespace {
+
+Image Decode(const uint8_t* data, size_t size, PictureState& picture, const FitBox* box,
+             bool* fitted) {
   // The comment is read first (as the file would be), but only kept from bytes that decode:
   // every file passes through here first, and a comment taken from, say, a bitmap's pixels that
   // happen to hold 0xFF 0xFE would otherwise be shown with it.
@@ -323,7 +350,11 @@ Image DecodeJpeg(const uint8_t* data, size_t size, PictureState& picture) {
   if (read_comment && data) ReadJpegComment(data, size, picture);
   Image image;
   DecodeJob job{};
-  if (!data || size == 0 || !DecodeInto(&job, data, size, &image)) {
+  job.box = box;
+  const bool decoded = data && size != 0 && DecodeInto(&job, data, size, &image);
+  if (fitted) *fitted = decoded && job.stream;
+  delete job.stream;
+  if (!decoded) {
     image.Reset();
     if (read_comment) picture.comment.clear();
     if (job.refused_width != 0) {
@@ -332,6 +363,17 @@ Image DecodeJpeg(const uint8_t* data, size_t size, PictureState& picture) {
     }
   }
   return image;
+}
+
+}  // namespace
+
+Image DecodeJpeg(const uint8_t* data, size_t size, PictureState& picture) {
+  return Decode(data, size, picture, nullptr, nullptr);
+}
+
+Image DecodeJpegFitted(const uint8_t* data, size_t size, PictureState& picture, const FitBox& box,
+                       bool& fitted) {
+  return Decode(data, size, picture, &box, &fitted);
 }
 
 Image LoadJpeg(const std::string& path, PictureState& picture) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "image/fit.h"
 #include "image/image.h"
 #include "platform/shell.h"
 #include "state/view_state.h"
@@ -24,6 +25,17 @@ namespace tavora {
 // give no picture. Never reports to the user and never prints.
 Image DecodeJpeg(const uint8_t* data, size_t size, PictureState& picture);
 Image LoadJpeg(const std::string& path, PictureState& picture);
+
+// The box a picture of w x h pixels is to be fitted into (see FitImage).
+struct FitBox {
+  FittedSize (*box_for)(int w, int h, const void* user) = nullptr;
+  const void* user = nullptr;
+};
+// DecodeJpeg followed by FitImage into the box, in one pass when the fit reduces: the rows are
+// fitted as they are decoded and the whole picture is never held, giving the same bytes. When
+// the fit enlarges, the whole picture is returned and `fitted` is false.
+Image DecodeJpegFitted(const uint8_t* data, size_t size, PictureState& picture, const FitBox& box,
+                       bool& fitted);
 
 // Walks the marker segments of (at most the first 65535 of) the bytes and keeps the last comment
 // segment before the scan as the picture comment (cut to 1039 bytes, or to the bytes there are).

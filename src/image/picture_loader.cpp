@@ -131,6 +131,29 @@ Image LoadPicture(Shell* shell, const std::string& name, PictureState& picture) 
   return DecodePicture(shell, bytes.data(), bytes.size(), picture, name);
 }
 
+Image LoadPictureFitted(Shell* shell, const std::string& name, PictureState& picture,
+                        const FitBox& box) {
+  Image whole;
+  if (name.empty()) {
+    whole = BlankPicture();
+  } else {
+    ForgetLastPicture(picture);
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(name, bytes)) return Unshown(picture, LoadFailure::kNotAPicture, name);
+    bool fitted = false;
+    whole = DecodeJpegFitted(bytes.data(), bytes.size(), picture, box, fitted);
+    if (whole && fitted) return whole;
+    // Not a JPEG, or one to enlarge: decoded whole, by whichever decoder takes it.
+    if (!whole || !ImagePixelsInBlock(whole))
+      whole = DecodePicture(shell, bytes.data(), bytes.size(), picture, name);
+    if (!whole) return whole;
+  }
+  const FittedSize size = box.box_for(ImageWidth(whole), ImageHeight(whole), box.user);
+  // Without memory for the fitted picture (a panorama of extreme width) the picture goes on whole.
+  Image fitted = FitImage(whole, size.width, size.height);
+  return fitted ? std::move(fitted) : std::move(whole);
+}
+
 int LoadPicturePair(PrepareContext& ctx, const std::string& left_name,
                     const std::string& right_name, Image& left, Image& right) {
   Image l = LoadPicture(ctx.shell, left_name, ctx.picture);
@@ -154,25 +177,29 @@ int PictureBoxHeight(const PrepareContext& ctx, int height) {
   return int(height - Div(int64_t(height) * p, p + 100));
 }
 
+namespace {
+
+// The screen box a side-by-side picture of both views is fitted into: twice the screen's width,
+// its height less a comment band (the picture's comment is known by the time this is asked); a
+// scrolling panorama is fitted to the height at whatever width that gives.
+FittedSize StereoFileFit(int w, int h, const void* user) {
+  const auto& ctx = *static_cast<const PrepareContext*>(user);
+  const int box_w = 2 * ctx.screen.width;
+  const int box_h = PictureBoxHeight(ctx, ctx.screen.height);
+  if (ctx.view.panorama_scroll != 0) return {int(Div(int64_t(box_h) * w, h)), box_h};
+  return FitSize(w, h, box_w, box_h);
+}
+
+}  // namespace
+
 void PrepareStereoFile(PrepareContext& ctx, const std::string& name, ImagePair& prepared) {
-  Image picture = LoadPicture(ctx.shell, name, ctx.picture);
+  // Decoded and fitted in one pass where it can be: a large picture is never held whole.
+  Image picture = LoadPictureFitted(ctx.shell, name, ctx.picture, FitBox{&StereoFileFit, &ctx});
   if (!picture) return;
   ctx.picture.source = SourceKind::kStill;
   ctx.picture.left_name = name;
   ctx.picture.right_name.clear();
-
-  const int box_w = 2 * ctx.screen.width;
-  const int box_h = PictureBoxHeight(ctx, ctx.screen.height);
-  const int w = ImageWidth(picture), h = ImageHeight(picture);
-  FittedSize fitted;
-  if (ctx.view.panorama_scroll != 0) {
-    fitted = {int(Div(int64_t(box_h) * w, h)), box_h};
-    PanoramaZoom(ctx);
-  } else {
-    fitted = FitSize(w, h, box_w, box_h);
-  }
-  if (Image fitted_picture = FitImage(picture, fitted.width, fitted.height))
-    picture = std::move(fitted_picture);
+  if (ctx.view.panorama_scroll != 0) PanoramaZoom(ctx);
 
   const int offset = ctx.view.floating_offset;
   prepared.left = SplitSideBySide(ctx, picture, 0, offset);

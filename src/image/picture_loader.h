@@ -4,6 +4,7 @@
 #include <string>
 
 #include "image/image.h"
+#include "image/jpeg_decoder.h"
 #include "platform/shell.h"
 #include "state/view_state.h"
 
@@ -28,6 +29,11 @@ struct ImagePair {
 // picture; an empty name gives it without touching the file system. None only when memory is
 // short.
 Image LoadPicture(Shell* shell, const std::string& name, PictureState& picture);
+// LoadPicture followed by FitImage into the box the picture's size asks for (the same bytes); a
+// JPEG that is reduced is fitted as it decodes, never held whole. None as LoadPicture; the picture
+// whole when there is no memory for the fitted one.
+Image LoadPictureFitted(Shell* shell, const std::string& name, PictureState& picture,
+                        const FitBox& box);
 // The same for bytes already in memory.
 Image LoadPictureFromMemory(Shell* shell, const uint8_t* data, size_t size, PictureState& picture);
 Image BlankPicture();

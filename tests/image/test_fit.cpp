@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -266,6 +267,41 @@ TEST(FitImageTest, MatchesTheStepsWithAndWithoutTheSecondCore) {
     ASSERT_TRUE(one);
     EXPECT_TRUE(PixelBytes(one) == expected);
   }
+}
+
+// Fed row by row from the top in batches, the reduction gives FitImage's bytes; an enlargement is
+// not offered.
+TEST(StreamingFitTest, GivesFitImagesBytesFromRowsTopFirst) {
+  const BoxCase cases[] = {
+      {7, 5, 3, 2},         {8, 5, 3, 2},          {640, 100, 7, 7},     {3, 3, 2, 2},
+      {13, 3, 5, 5},        {3, 13, 5, 5},         {1002, 1, 1001, 1},   {1001, 777, 333, 250},
+      {641, 479, 640, 479}, {300, 997, 40, 31},    {600, 200, 3840, 10}, {2000, 900, 100, 1},
+      {50, 40, 0, 0},       {1200, 800, 640, 401},
+  };
+  for (const BoxCase& c : cases) {
+    for (const int batch : {1, 3, 16}) {
+      SCOPED_TRACE(testing::Message()
+                   << c.w << "x" << c.h << " in " << c.bw << "x" << c.bh << " by " << batch);
+      const Image source = RandomImage(c.w, c.h, unsigned(c.w * 31 + c.h));
+      const Image whole = FitImage(source, c.bw, c.bh);
+      ASSERT_TRUE(whole);
+      StreamingFit stream(c.w, c.h, c.bw, c.bh, batch);
+      ASSERT_TRUE(stream.valid());
+      for (int y = 0; y < c.h; y += batch) {
+        const int rows = std::min(batch, c.h - y);
+        for (int i = 0; i < rows; ++i)
+          std::memcpy(stream.Row(y + i), ImageRow24(source, c.h - 1 - (y + i)), 3 * size_t(c.w));
+        ASSERT_TRUE(stream.RowsDone(y + rows));
+      }
+      const Image streamed = stream.Finish();
+      ASSERT_TRUE(streamed);
+      EXPECT_EQ(ImageWidth(streamed), ImageWidth(whole));
+      EXPECT_TRUE(PixelBytes(streamed) == PixelBytes(whole));
+    }
+  }
+  EXPECT_FALSE(StreamingFit(5, 3, 17, 11, 1).valid());  // enlarged
+  StreamingFit unfinished(8, 8, 4, 4, 1);
+  EXPECT_FALSE(unfinished.Finish());
 }
 
 }  // namespace
