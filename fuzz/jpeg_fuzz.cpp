@@ -1,8 +1,10 @@
 // Hostile bytes through the JPEG decoder and the comment walk.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "fuzz_limits.h"
+#include "image/fit.h"
 #include "image/image.h"
 #include "image/jpeg_decoder.h"
 
@@ -24,6 +26,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (picture.comment != walked.comment) __builtin_trap();
   } else if (!picture.comment.empty()) {
     __builtin_trap();
+  }
+
+  // Fitted as it decodes into a third of each side: the same bytes as fitting the whole picture.
+  tavora::FitBox box;
+  box.box_for = [](int w, int h, const void*) { return tavora::FittedSize{w / 3 + 1, h / 3 + 1}; };
+  tavora::PictureState fitted_picture;
+  bool fitted = false;
+  const tavora::Image streamed = tavora::DecodeJpegFitted(data, size, fitted_picture, box, fitted);
+  if (bool(streamed) != bool(image)) __builtin_trap();
+  if (image && fitted) {
+    const tavora::FittedSize want =
+        box.box_for(tavora::ImageWidth(image), tavora::ImageHeight(image), nullptr);
+    const tavora::Image whole = tavora::FitImage(image, want.width, want.height);
+    if (!whole || whole.block_size() != streamed.block_size() ||
+        std::memcmp(whole.header(), streamed.header(), whole.block_size()) != 0)
+      __builtin_trap();
   }
   return 0;
 }
