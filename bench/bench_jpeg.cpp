@@ -55,29 +55,8 @@ BENCHMARK(BM_DecodeJpeg6000x4000)
 // it takes) into one freshly allocated buffer.
 void BM_BareLibjpegDecode6000x4000(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = Photo6000x4000();
-  for (auto _ : state) {
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    const size_t stride = size_t(cinfo.output_width) * 3;
-    auto* buffer = static_cast<uint8_t*>(std::malloc(stride * cinfo.output_height));
-    JSAMPROW rows[16];
-    while (cinfo.output_scanline < cinfo.output_height) {
-      const JDIMENSION y = cinfo.output_scanline;
-      const JDIMENSION count = std::min<JDIMENSION>(16, cinfo.output_height - y);
-      for (JDIMENSION i = 0; i < count; ++i) rows[i] = buffer + (y + i) * stride;
-      jpeg_read_scanlines(&cinfo, rows, count);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    benchmark::DoNotOptimize(buffer);
-    std::free(buffer);
-  }
+  for (auto _ : state)
+    bench::BareLibjpegDecode(bytes, [](uint8_t* buffer) { benchmark::DoNotOptimize(buffer); });
 }
 BENCHMARK(BM_BareLibjpegDecode6000x4000)
     ->Unit(benchmark::kMillisecond)

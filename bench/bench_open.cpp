@@ -8,7 +8,6 @@
 // After the timings it prints each ratio and, from a child process per size, the peak memory
 // growth per source pixel of one open.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,26 +69,7 @@ Files& TheFiles() {
 void BareDecode(const std::string& path) {
   std::vector<uint8_t> bytes;
   ReadFileBytes(path, bytes);
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  jpeg_start_decompress(&cinfo);
-  const size_t stride = size_t(cinfo.output_width) * 3;
-  auto* buffer = static_cast<uint8_t*>(std::malloc(stride * cinfo.output_height));
-  JSAMPROW rows[16];
-  while (cinfo.output_scanline < cinfo.output_height) {
-    const JDIMENSION y = cinfo.output_scanline;
-    const JDIMENSION count = std::min<JDIMENSION>(16, cinfo.output_height - y);
-    for (JDIMENSION i = 0; i < count; ++i) rows[i] = buffer + (y + i) * stride;
-    jpeg_read_scanlines(&cinfo, rows, count);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  benchmark::DoNotOptimize(buffer);
-  std::free(buffer);
+  bench::BareLibjpegDecode(bytes, [](uint8_t* buffer) { benchmark::DoNotOptimize(buffer); });
 }
 
 bool Open(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "image/image.h"
@@ -52,6 +53,33 @@ inline std::vector<uint8_t> PhotoLikeJpeg(int width, int height, int quality, in
     }
     return rgb;
   });
+}
+
+// The bare library with its default settings: red, green, blue scanlines (as many per call as
+// it takes) into one freshly allocated buffer, handed to `use` before it is freed.
+template <typename Use>
+void BareLibjpegDecode(const std::vector<uint8_t>& bytes, Use use) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  const size_t stride = size_t(cinfo.output_width) * 3;
+  auto* buffer = static_cast<uint8_t*>(std::malloc(stride * cinfo.output_height));
+  JSAMPROW rows[16];
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const JDIMENSION y = cinfo.output_scanline;
+    const JDIMENSION count = std::min<JDIMENSION>(16, cinfo.output_height - y);
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = buffer + (y + i) * stride;
+    jpeg_read_scanlines(&cinfo, rows, count);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  use(buffer);
+  std::free(buffer);
 }
 
 }  // namespace tavora::bench
