@@ -64,7 +64,8 @@ PrepareContext Navigator::Context() {
 
 void Navigator::set_prefetch(bool on) {
   prefetch_on_ = on;
-  if (!on) prefetcher_.Cancel();
+  // The job of a picture being loaded to be shown is not the "next" one: it stays.
+  if (!on && !pending_) prefetcher_.Cancel();
 }
 
 void Navigator::SetPictures(FolderScan scan) {

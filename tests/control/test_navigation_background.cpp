@@ -209,6 +209,7 @@ TEST(NavigationBackground, TheOpenTakesOverThePictureBegunAhead) {
   for (const bool changed : {false, true}) {
     SCOPED_TRACE(changed ? "comment size changed meanwhile" : "nothing changed");
     Rig background(true, true), on_the_spot;
+    background.nav.set_prefetch(false);  // only the open's preparations are counted
     background.nav.PrepareAhead(dir.File("a.jpg"), {});
     background.nav.prefetcher().WaitUntilIdle();
     for (Rig* rig : {&background, &on_the_spot}) {
