@@ -86,7 +86,7 @@ void Navigator::ShowListEntry(bool opening, bool forward) {
   const Then then = [this, entry, index, opening, forward](Loaded loaded) {
     // A list that opens on an entry it cannot show goes on forward.
     if (loaded == Loaded::kUnshown) PassUnshown(forward || opening, list_count_);
-    if (loaded == Loaded::kNothing || loaded == Loaded::kUnshown) return;
+    if (!Showing(loaded)) return;
     left_file = entry.left;
     if (entry.kind == 11) {
       right_file = entry.right;

@@ -139,6 +139,11 @@ class Navigator {
   // nothing shown; kUnshown: a still that gave no picture (the picture state says why).
   enum class Loaded { kNothing, kPicture, kMovie, kMixed, kUnshown };
   using Then = std::function<void(Loaded)>;
+  // Whether what came of a load is on its way to the screen (a picture, a movie, or the error
+  // title of a still beside a movie).
+  static bool Showing(Loaded loaded) {
+    return loaded != Loaded::kNothing && loaded != Loaded::kUnshown;
+  }
   void LoadSingle(const std::string& file, Then then);
   void LoadPair(const std::string& left, const std::string& right, Then then);
   void LoadStills(const std::string& left, const std::string& right, Then then);

@@ -296,7 +296,7 @@ void Navigator::OpenStereoFile() {
   SetPictures(ScanFolder(file, mpo ? kMultiPictureOrAvi : ScanKindFor(filter)));
   LoadSingle(file, [this, file](Loaded loaded) {
     if (loaded == Loaded::kUnshown) TellUnshown();
-    if (loaded == Loaded::kNothing || loaded == Loaded::kUnshown) return;
+    if (!Showing(loaded)) return;
     if (loaded == Loaded::kPicture) ShowNextNow();
     left_file = file;
     right_file.clear();
@@ -385,7 +385,7 @@ void Navigator::OpenPair() {
 
   LoadPair(left, right, [this, left, right](Loaded loaded) {
     if (loaded == Loaded::kUnshown) TellUnshown();
-    if (loaded == Loaded::kNothing || loaded == Loaded::kUnshown) return;
+    if (!Showing(loaded)) return;
     if (loaded == Loaded::kPicture) ShowNextNow();
     hub_.SetTitle(CommandHub::PairTitle(left, right, index(), int(pictures_.size()),
                                         loaded != Loaded::kMixed));

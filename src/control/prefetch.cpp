@@ -137,8 +137,8 @@ Prefetcher::~Prefetcher() {
 std::shared_ptr<Prefetcher::Job> Prefetcher::MakeJob(const std::string& left,
                                                      const std::string& right,
                                                      const ViewState& view,
-                                                     const PictureState& picture,
-                                                     ScreenSize screen) const {
+                                                     const PictureState& picture, ScreenSize screen,
+                                                     bool clear_comment) const {
   auto job = std::make_shared<Job>();
   job->left = left;
   job->right = right;
@@ -147,20 +147,20 @@ std::shared_ptr<Prefetcher::Job> Prefetcher::MakeJob(const std::string& left,
   job->screen = screen;
   job->view_before = view;
   job->picture_before = picture;
+  if (clear_comment) job->picture_before.comment.clear();
+  job->view_after = job->view_before;
+  job->picture_after = job->picture_before;
+  MarkWriteOnlyFields(job->view_after, job->picture_after);
   return job;
 }
 
 void Prefetcher::Start(const std::string& left, const std::string& right, const ViewState& view,
                        const PictureState& picture, ScreenSize screen) {
-  std::shared_ptr<Job> job = MakeJob(left, right, view, picture, screen);
+  std::shared_ptr<Job> job = MakeJob(left, right, view, picture, screen, /*clear_comment=*/true);
   if (!job->left_id.exists || (!right.empty() && !job->right_id.exists)) {
     Cancel();
     return;
   }
-  job->picture_before.comment.clear();
-  job->view_after = job->view_before;
-  job->picture_after = job->picture_before;
-  MarkWriteOnlyFields(job->view_after, job->picture_after);
 
   std::shared_ptr<Job> dropped;
   {
@@ -189,10 +189,7 @@ void Prefetcher::Load(const std::string& left, const std::string& right, const V
       return;
     }
     // A missing file is the preparation's to report, so the job runs whatever the names.
-    std::shared_ptr<Job> job = MakeJob(left, right, view, picture, screen);
-    job->view_after = job->view_before;
-    job->picture_after = job->picture_before;
-    MarkWriteOnlyFields(job->view_after, job->picture_after);
+    std::shared_ptr<Job> job = MakeJob(left, right, view, picture, screen, /*clear_comment=*/false);
     job->finished = std::move(finished);
     dropped = std::exchange(job_, std::move(job));
     if (!worker_.joinable()) worker_ = std::thread(&Prefetcher::Run, this);

@@ -102,7 +102,7 @@ class Prefetcher {
   void Run();
   std::shared_ptr<Job> MakeJob(const std::string& left, const std::string& right,
                                const ViewState& view, const PictureState& picture,
-                               ScreenSize screen) const;
+                               ScreenSize screen, bool clear_comment) const;
   // Whether the job's result is what preparing now would give.
   static bool StillCurrent(const Job& job, const ViewState& view, const PictureState& picture,
                            ScreenSize screen);

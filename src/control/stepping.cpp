@@ -129,7 +129,7 @@ void Navigator::Step(bool forward) {
 
   const Then then = [this, plan, forward, index, count](Loaded loaded) {
     if (loaded == Loaded::kUnshown) PassUnshown(forward, count);
-    if (loaded == Loaded::kNothing || loaded == Loaded::kUnshown) return;
+    if (!Showing(loaded)) return;
     std::string title;
     if (mode_ == NavigationMode::kSingle) {
       current_file = left_file = plan.left;
@@ -179,7 +179,7 @@ void Navigator::Reload() {
   const std::string left = left_file, right = right_file;
   const Then then = [this, left, right, count](Loaded loaded) {
     if (loaded == Loaded::kUnshown) TellUnshown();
-    if (loaded == Loaded::kNothing || loaded == Loaded::kUnshown) return;
+    if (!Showing(loaded)) return;
     hub_.SetTitle(right.empty() ? CommandHub::SingleTitle(left, index(), count)
                                 : CommandHub::PairTitle(left, right, index(), count,
                                                         loaded != Loaded::kMixed));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,11 +85,13 @@ Image Unshown(PictureState& picture, LoadFailure failure, std::string_view name)
   return Image();
 }
 
+// `after_jpeg`: the JPEG decoder has had the bytes already and taken nothing.
 Image DecodePicture(Shell* shell, const uint8_t* data, size_t size, PictureState& picture,
-                    std::string_view name) {
+                    std::string_view name, bool after_jpeg = false) {
+  static_assert(kDecoders[0] == &DecodeJpeg);
   Image decoded;
-  for (Decoder decoder : kDecoders) {
-    decoded = decoder(data, size, picture);
+  for (size_t d = after_jpeg ? 1 : 0; d < std::size(kDecoders); ++d) {
+    decoded = kDecoders[d](data, size, picture);
     if (decoded && ImagePixelsInBlock(decoded)) break;
     decoded.Reset();
   }
@@ -123,11 +126,23 @@ Image LoadPictureFromMemory(Shell* shell, const uint8_t* data, size_t size, Pict
   return DecodePicture(shell, data, size, picture, kUnnamedPicture);
 }
 
+namespace {
+
+// A named file's bytes for a new picture; false, with the failure recorded, when it cannot be
+// read.
+bool ReadPictureFile(const std::string& name, PictureState& picture, std::vector<uint8_t>& bytes) {
+  ForgetLastPicture(picture);
+  if (ReadFileBytes(name, bytes)) return true;
+  Unshown(picture, LoadFailure::kNotAPicture, name);
+  return false;
+}
+
+}  // namespace
+
 Image LoadPicture(Shell* shell, const std::string& name, PictureState& picture) {
   if (name.empty()) return BlankPicture();
-  ForgetLastPicture(picture);
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(name, bytes)) return Unshown(picture, LoadFailure::kNotAPicture, name);
+  if (!ReadPictureFile(name, picture, bytes)) return Image();
   return DecodePicture(shell, bytes.data(), bytes.size(), picture, name);
 }
 
@@ -137,15 +152,14 @@ Image LoadPictureFitted(Shell* shell, const std::string& name, PictureState& pic
   if (name.empty()) {
     whole = BlankPicture();
   } else {
-    ForgetLastPicture(picture);
     std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(name, bytes)) return Unshown(picture, LoadFailure::kNotAPicture, name);
+    if (!ReadPictureFile(name, picture, bytes)) return Image();
     bool fitted = false;
     whole = DecodeJpegFitted(bytes.data(), bytes.size(), picture, box, fitted);
     if (whole && fitted) return whole;
-    // Not a JPEG, or one to enlarge: decoded whole, by whichever decoder takes it.
-    if (!whole || !ImagePixelsInBlock(whole))
-      whole = DecodePicture(shell, bytes.data(), bytes.size(), picture, name);
+    // Not a JPEG (the other decoders try it), or one to enlarge (fitted whole below).
+    if (!whole)
+      whole = DecodePicture(shell, bytes.data(), bytes.size(), picture, name, /*after_jpeg=*/true);
     if (!whole) return whole;
   }
   const FittedSize size = box.box_for(ImageWidth(whole), ImageHeight(whole), box.user);

@@ -23,6 +23,7 @@
 #include "jpeg_encode.h"
 #include "png_test_support.h"
 #include "test_support.h"
+#include "tiff_test_support.h"
 
 namespace tavora {
 namespace {
@@ -191,10 +192,7 @@ std::vector<uint8_t> Tiff(bool planes, int width, int height) {
   for (int s = 0; s < samples; ++s)
     TIFFWriteEncodedStrip(tif, uint32_t(s), const_cast<uint8_t*>(rows.data()),
                           tmsize_t(rows.size()));
-  TIFFClose(tif);
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(ReadFileBytes(path, bytes));
-  return bytes;
+  return test::CloseTiffAndRead(tif, path);
 }
 
 long PeakRssKib() {

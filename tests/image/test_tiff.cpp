@@ -92,10 +92,7 @@ std::vector<uint8_t> EncodeTiff(const TiffPlan& plan) {
                 0);
     }
   }
-  TIFFClose(tif);
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(ReadFileBytes(path, bytes));
-  return bytes;
+  return test::CloseTiffAndRead(tif, path);
 }
 
 // The picture as 24-bit pixels, whatever depth it was decoded to.

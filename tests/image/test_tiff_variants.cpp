@@ -128,10 +128,7 @@ std::vector<uint8_t> WriteTiff(const Variant& v) {
                   0);
       }
   }
-  TIFFClose(tif);
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(ReadFileBytes(path, bytes));
-  return bytes;
+  return test::CloseTiffAndRead(tif, path);
 }
 
 // A channel of straight colour c (8 bits) at alpha a over white, rounded.

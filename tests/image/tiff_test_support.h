@@ -2,11 +2,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "image/file_bytes.h"
 #include "image/image.h"
 #include "image/tiff_decoder.h"
 
@@ -49,6 +52,14 @@ class SamplePacker {
   uint32_t acc_ = 0;
   int filled_ = 0;
 };
+
+// Finishes a file written with libtiff and gives its bytes.
+inline std::vector<uint8_t> CloseTiffAndRead(TIFF* tif, const std::string& path) {
+  TIFFClose(tif);
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(ReadFileBytes(path, bytes));
+  return bytes;
+}
 
 inline Image DecodeTiffBytes(const std::vector<uint8_t>& bytes) {
   return DecodeTiff(bytes.data(), bytes.size());
