@@ -112,7 +112,8 @@ void BM_OpenWhole(benchmark::State& state) {
 
 void Sizes(benchmark::internal::Benchmark* b) {
   for (const Size& s : kSizes) b->Arg(s.megapixels);
-  b->ArgName("MP")->Unit(benchmark::kMillisecond);  // CPU time: the whole work, both cores
+  // CPU time of the whole process: work handed to the second core counts too.
+  b->ArgName("MP")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 }
 BENCHMARK(BM_BareDecode)->Apply(Sizes);
 BENCHMARK(BM_Open)->Apply(Sizes);
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const Size& s : kSizes) {
-    const std::string mp = "/MP:" + std::to_string(s.megapixels);
+    const std::string mp = "/MP:" + std::to_string(s.megapixels) + "/process_time";
     const double bare = reporter.cpu_ms["BM_BareDecode" + mp];
     if (bare <= 0) continue;
     std::printf("%2d MP: open / bare decode %.2f, decoded whole first / bare decode %.2f\n",

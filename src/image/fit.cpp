@@ -1,150 +1,35 @@
 #include "image/fit.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "image/fit_layout.h"
 #include "platform/parallel.h"
 
 namespace tavora {
 
 namespace {
 
+using fit_detail::Enlarge;
+using fit_detail::Failure;
+using fit_detail::Layout;
+
 // Reduction weights: 8192 stands for one whole destination pixel.
 constexpr int kWeightBits = 13;
 constexpr int64_t kWeightOne = int64_t(1) << kWeightBits;
-// Enlargement steps: 16384 stands for one source pixel.
-constexpr int kStepBits = 14;
-
-// T(a, b) = a * b / 255 at index a * 256 + b; symmetric, so a row of it is "times b".
-const uint8_t* ProductTable() {
-  static const std::array<uint8_t, 65536> table = [] {
-    std::array<uint8_t, 65536> t{};
-    for (int a = 0; a < 256; ++a)
-      for (int b = 0; b < 256; ++b) t[size_t(a * 256 + b)] = uint8_t(a * b / 255);
-    return t;
-  }();
-  return table.data();
-}
 
 int SaturateToInt(int64_t v) {
   return int(std::min<int64_t>(v, std::numeric_limits<int>::max()));
-}
-
-// Where the fitted picture lands in the result. The fitted size may exceed the box by a pixel or
-// more where the per-mille comparison truncates, so only the part inside the box is computed.
-struct Layout {
-  int w = 0, h = 0;    // source
-  int fw = 0, fh = 0;  // fitted
-  const uint8_t* src = nullptr;
-  size_t src_stride = 0;
-  uint8_t* dst = nullptr;
-  size_t dst_stride = 0;
-  int64_t ox = 0, oy = 0;  // result column and row of fitted column 0 and row 0 (may be < 0)
-  int c0 = 0, c1 = 0;      // fitted columns inside the box, [c0, c1)
-  int r0 = 0, r1 = 0;      // fitted rows inside the box, [r0, r1), counted from the bottom
-  // Source rows held: all of them (0), or the last `ring` rows handed in, row j at j % ring.
-  int64_t ring = 0;
-
-  uint8_t* Out(int r, int c) const {
-    return dst + size_t(oy + r) * dst_stride + size_t(ox + c) * 3;
-  }
-  const uint8_t* SourceRow(int64_t j) const {
-    return src + size_t(ring ? j % ring : j) * src_stride;
-  }
-};
-
-// Set when a worker could not get its scratch memory.
-struct Failure {
-  std::atomic<bool> failed{false};
-};
-
-// Bilinear enlargement. Rows of the result are independent; each part keeps its own cache of
-// horizontally interpolated source rows, which are pure functions of the row, so a split run
-// gives the same bytes.
-void Enlarge(const Layout& L, Failure& failure) {
-  const uint8_t* T = ProductTable();
-  const int64_t step_x = int64_t(L.w) * (1 << kStepBits) / L.fw;
-  const int64_t step_y = int64_t(L.h) * (1 << kStepBits) / L.fh;
-  const int ncols = L.c1 - L.c0;
-
-  std::vector<uint32_t> offset(static_cast<size_t>(ncols));  // byte offset of source column x
-  std::vector<uint16_t> fraction(static_cast<size_t>(ncols));
-  int blended = 0;  // visible columns with x < w - 1 form a prefix: x grows with the column
-  for (int i = 0; i < ncols; ++i) {
-    const int64_t X = int64_t(L.c0 + i) * step_x;
-    const int64_t x = X >> kStepBits;
-    offset[size_t(i)] = uint32_t(x * 3);
-    fraction[size_t(i)] = uint16_t((X >> 6) & 255);
-    if (x < L.w - 1) blended = i + 1;
-  }
-
-  ParallelRows(L.r1 - L.r0, long(ncols) * 3, [&](int first, int last) {
-    std::vector<uint8_t> cache[2];
-    int64_t cached[2] = {-1, -1};
-    try {
-      cache[0].resize(size_t(blended) * 3);
-      cache[1].resize(size_t(blended) * 3);
-    } catch (const std::bad_alloc&) {
-      failure.failed = true;
-      return;
-    }
-    // top/bottom of the bilinear rule for source row y: (T(fx, right) + T(255 - fx, left)) AND 255.
-    auto horizontal = [&](int64_t y) -> const uint8_t* {
-      std::vector<uint8_t>& row = cache[y & 1];
-      if (cached[y & 1] == y) return row.data();
-      cached[y & 1] = y;
-      const uint8_t* s = L.src + size_t(y) * L.src_stride;
-      uint8_t* out = row.data();
-      for (int i = 0; i < blended; ++i) {
-        const uint8_t* p = s + offset[size_t(i)];
-        const uint8_t* tf = T + fraction[size_t(i)] * 256;
-        const uint8_t* tg = T + (255 - fraction[size_t(i)]) * 256;
-        out[0] = uint8_t((tf[p[3]] + tg[p[0]]) & 255);
-        out[1] = uint8_t((tf[p[4]] + tg[p[1]]) & 255);
-        out[2] = uint8_t((tf[p[5]] + tg[p[2]]) & 255);
-        out += 3;
-      }
-      return row.data();
-    };
-
-    for (int k = first; k < last; ++k) {
-      const int r = L.r0 + k;
-      const int64_t Y = int64_t(r) * step_y;
-      const int64_t y = Y >> kStepBits;
-      const int fy = int((Y & 16383) >> 6);
-      const uint8_t* s = L.src + size_t(y) * L.src_stride;
-      uint8_t* out = L.Out(r, L.c0);
-      int i = 0;
-      if (y < L.h - 1) {
-        const uint8_t* top = horizontal(y);
-        const uint8_t* bottom = horizontal(y + 1);
-        const uint8_t* t_top = T + (255 - fy) * 256;
-        const uint8_t* t_bottom = T + fy * 256;
-        const int n = blended * 3;
-        for (int j = 0; j < n; ++j) out[j] = uint8_t(t_top[top[j]] + t_bottom[bottom[j]]);
-        i = blended;
-      }
-      // The last source column or row: the source pixel itself.
-      for (; i < ncols; ++i) {
-        const uint8_t* p = s + offset[size_t(i)];
-        uint8_t* o = out + size_t(i) * 3;
-        o[0] = p[0];
-        o[1] = p[1];
-        o[2] = p[2];
-      }
-    }
-  });
 }
 
 // What one source row does to the vertical sums of the visible columns.
@@ -379,6 +264,31 @@ bool PlaceFit(int w, int h, int bw, int bh, Layout& L) {
   return L.c0 < L.c1 && L.r0 < L.r1;
 }
 
+// Each part's own layout: the fitted columns that land in it, written where it asks. False when
+// a part does not fit its picture.
+bool PartLayouts(const Layout& L, bool placed, int bw, int bh, std::span<const FitPart> parts,
+                 std::vector<Layout>& out) {
+  for (const FitPart& part : parts) {
+    if (!part.image || !ImagePixelsInBlock(*part.image) || ImageBitCount(*part.image) != 24)
+      return false;
+    const int64_t iw = ImageWidth(*part.image), ih = ImageHeight(*part.image);
+    if (part.x0 < 0 || part.width < 0 || part.column < 0 || part.row < 0 ||
+        int64_t(part.x0) + part.width > bw || part.column + int64_t(part.width) > iw ||
+        part.row + int64_t(bh) > ih)
+      return false;
+    if (!placed) continue;  // nothing of the picture shows
+    Layout P = L;
+    P.dst = ImagePixels(*part.image);
+    P.dst_stride = size_t(ImageRowBytes(int(iw), 24));
+    P.ox = L.ox + part.column - part.x0;
+    P.oy = L.oy + part.row;
+    P.c0 = int(std::max<int64_t>(L.c0, part.x0 - L.ox));
+    P.c1 = int(std::min<int64_t>(L.c1, int64_t(part.x0) + part.width - L.ox));
+    if (P.c0 < P.c1) out.push_back(P);
+  }
+  return true;
+}
+
 }  // namespace
 
 FittedSize FitSize(int w, int h, int bw, int bh) {
@@ -394,6 +304,40 @@ FittedSize FitSize(int w, int h, int bw, int bh) {
   return size;
 }
 
+bool FitImageInto(const Image& source, int bw, int bh, std::span<const FitPart> parts) {
+  if (!ImagePixelsInBlock(source) || ImageBitCount(source) != 24) return false;
+  const int32_t w = int32_t(LoadLE32(source.header() + dib::kWidth));
+  const int32_t h = int32_t(LoadLE32(source.header() + dib::kHeight));
+  if (w < 1 || w > 65535 || h < 1 || h > 65535) return false;
+  if (bw == 0) bw = w;
+  if (bh == 0) bh = h;
+
+  Layout L;
+  std::vector<Layout> layouts;
+  const bool placed = PlaceFit(w, h, bw, bh, L);
+  L.src = ImagePixels(source);
+  try {
+    if (!PartLayouts(L, placed, bw, bh, parts, layouts)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // Nothing to show: the parts stay black.
+  if (!placed) return true;
+
+  Failure failure;
+  try {
+    for (const Layout& P : layouts) {
+      if (L.fw > w || L.fh > h)
+        Enlarge(P, failure);
+      else
+        Reduce(P, failure);
+    }
+  } catch (const std::bad_alloc&) {
+    failure.failed = true;
+  }
+  return !failure.failed;
+}
+
 Image FitImage(const Image& source, int bw, int bh) {
   if (!ImagePixelsInBlock(source) || ImageBitCount(source) != 24) return Image();
   const int32_t w = int32_t(LoadLE32(source.header() + dib::kWidth));
@@ -403,23 +347,8 @@ Image FitImage(const Image& source, int bw, int bh) {
   if (bh == 0) bh = h;
   Image result = ImageCreate(bw, bh, 24);
   if (!result) return result;
-
-  Layout L;
-  // Nothing to show: the black box.
-  if (!PlaceFit(w, h, bw, bh, L)) return result;
-  L.src = ImagePixels(source);
-  L.dst = ImagePixels(result);
-
-  Failure failure;
-  try {
-    if (L.fw > w || L.fh > h)
-      Enlarge(L, failure);
-    else
-      Reduce(L, failure);
-  } catch (const std::bad_alloc&) {
-    failure.failed = true;
-  }
-  if (failure.failed) return Image();
+  const FitPart whole{&result, 0, bw, 0, 0};
+  if (!FitImageInto(source, bw, bh, {&whole, 1})) return Image();
   return result;
 }
 
@@ -428,14 +357,18 @@ Image FitImage(const Image& source, int bw, int bh) {
 struct StreamingFit::State {
   static constexpr int kChunkRows = 16;
   Layout L;
-  std::unique_ptr<ReducePlan> plan;
+  std::vector<Layout> parts;  // L written where each part asks
+  bool enlarging = false;
+  std::vector<std::unique_ptr<ReducePlan>> plans;                // per part, when reducing
+  std::vector<std::unique_ptr<fit_detail::Enlarger>> enlargers;  // per part, when enlarging
   std::vector<uint8_t> ring;
-  Image result;
+  Image result;      // without parts of the caller's
   int next_top = 0;  // visible destination rows [0, next_top) are still to be made
   Failure failure;
 };
 
-StreamingFit::StreamingFit(int w, int h, int bw, int bh, int batch) {
+StreamingFit::StreamingFit(int w, int h, int bw, int bh, int batch,
+                           std::span<const FitPart> parts) {
   if (w < 1 || w > 65535 || h < 1 || h > 65535 || batch < 1) return;
   if (bw == 0) bw = w;
   if (bh == 0) bh = h;
@@ -443,21 +376,33 @@ StreamingFit::StreamingFit(int w, int h, int bw, int bh, int batch) {
     auto state = std::make_unique<State>();
     Layout& L = state->L;
     const bool placed = PlaceFit(w, h, bw, bh, L);
-    if (placed && (L.fw > w || L.fh > h)) return;  // an enlargement
-    state->result = ImageCreate(bw, bh, 24);
-    if (!state->result) return;
+    state->enlarging = placed && (L.fw > w || L.fh > h);
+    FitPart whole;
+    if (parts.empty()) {
+      state->result = ImageCreate(bw, bh, 24);
+      if (!state->result) return;
+      whole = {&state->result, 0, bw, 0, 0};
+      parts = {&whole, 1};
+    }
     if (placed) {
       L.ring = std::min<int64_t>(h, int64_t(State::kChunkRows) * h / L.fh + 4 + batch);
-      L.dst = ImagePixels(state->result);
-      state->plan = std::make_unique<ReducePlan>(L);
       state->next_top = L.r1 - L.r0;
     } else {  // nothing of the picture shows: its rows are read and dropped
+      L.w = w;
       L.h = h;
       L.src_stride = size_t(ImageRowBytes(w, 24));
       L.ring = batch;
     }
     state->ring.assign(size_t(L.ring) * L.src_stride, 0);
     L.src = state->ring.data();
+    if (!PartLayouts(L, placed, bw, bh, parts, state->parts)) return;
+    for (const Layout& P : state->parts) {
+      if (state->enlarging)
+        state->enlargers.push_back(std::make_unique<fit_detail::Enlarger>(P));
+      else
+        state->plans.push_back(std::make_unique<ReducePlan>(P));
+    }
+    if (state->parts.empty()) state->next_top = 0;
     state_ = state.release();
     valid_ = true;
   } catch (const std::bad_alloc&) {
@@ -471,19 +416,28 @@ StreamingFit::~StreamingFit() {
 uint8_t* StreamingFit::Row(int y) {
   const Layout& L = state_->L;
   uint8_t* row = const_cast<uint8_t*>(L.SourceRow(L.h - 1 - y));
-  std::memset(row, 0, L.src_stride);
+  // The pixels are the caller's to write; the padding after them is read by the 4-byte taps.
+  const size_t pixels = size_t(L.w) * 3;
+  std::memset(row + pixels, 0, L.src_stride - pixels);
   return row;
 }
 
 bool StreamingFit::RowsDone(int rows) {
   State& st = *state_;
-  if (!st.plan) return true;
+  if (st.parts.empty()) return true;
   const int64_t lowest_in = st.L.h - rows;  // the lowest source row there is
   while (st.next_top > 0 && !st.failure.failed) {
     const int first = std::max(0, st.next_top - State::kChunkRows);
-    if (SourceRowsOf(st.L, first, st.next_top).lowest < lowest_in) break;
+    const int64_t lowest = st.enlarging ? fit_detail::Enlarger::LowestSourceRow(st.L, first)
+                                        : SourceRowsOf(st.L, first, st.next_top).lowest;
+    if (lowest < lowest_in) break;
     try {
-      ReduceRange(st.L, *st.plan, first, st.next_top, st.failure);
+      for (size_t i = 0; i < st.parts.size(); ++i) {
+        if (st.enlarging)
+          st.enlargers[i]->MakeRows(first, st.next_top);
+        else
+          ReduceRange(st.parts[i], *st.plans[i], first, st.next_top, st.failure);
+      }
     } catch (const std::bad_alloc&) {
       st.failure.failed = true;
     }
@@ -492,10 +446,13 @@ bool StreamingFit::RowsDone(int rows) {
   return !st.failure.failed;
 }
 
+bool StreamingFit::Finished() const {
+  return !state_->failure.failed && state_->next_top == 0;
+}
+
 Image StreamingFit::Finish() {
-  State& st = *state_;
-  if (st.failure.failed || st.next_top > 0) return Image();
-  return std::move(st.result);
+  if (!Finished()) return Image();
+  return std::move(state_->result);
 }
 
 }  // namespace tavora

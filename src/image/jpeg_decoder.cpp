@@ -128,6 +128,25 @@ void CmykRowToBgr(const JSAMPLE* in, uint8_t* out, uint32_t width, bool inverted
   }
 }
 
+// The fit the rows go into once the picture's size is known; none when memory is short. Called
+// after the error exit is armed, so it keeps nothing of its own alive past its return.
+StreamingFit* MakeStream(const FitBox& box, uint32_t width, uint32_t height) {
+  const FittedSize size = box.box_for(int(width), int(height), box.user);
+  std::vector<FitPart> parts;
+  try {
+    if (box.parts_for && !box.parts_for(size.width, size.height, box.sink, parts)) parts.clear();
+  } catch (const std::bad_alloc&) {
+    parts.clear();
+  }
+  auto* stream = new (std::nothrow)
+      StreamingFit(int(width), int(height), size.width, size.height, kRowsPerRead, parts);
+  if (stream && !stream->valid()) {
+    delete stream;
+    stream = nullptr;
+  }
+  return stream;
+}
+
 // The C-style heart of the decoder. Between setjmp and its last library call it holds only plain
 // pointers and trivially destructible values, so the longjmp from ExitByJump skips no
 // destructor; the error branch reads nothing but `job`, which is never changed. The Image it
@@ -183,16 +202,7 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size, Image* out) {
   const bool inverted = cinfo->saw_Adobe_marker != FALSE;
   if (direct) cinfo->out_color_space = JCS_EXT_BGR;
 
-  if (job->box) {
-    const FittedSize box = job->box->box_for(int(width), int(height), job->box->user);
-    job->stream = new (std::nothrow)
-        StreamingFit(int(width), int(height), box.width, box.height, kRowsPerRead);
-    // An enlargement needs the whole picture.
-    if (job->stream && !job->stream->valid()) {
-      delete job->stream;
-      job->stream = nullptr;
-    }
-  }
+  if (job->box) job->stream = MakeStream(*job->box, width, height);
   StreamingFit* const stream = job->stream;
   uint8_t* const pixels = stream ? nullptr : AllocateImage(out, width, height);
   if (!stream && !pixels) {
@@ -233,7 +243,10 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size, Image* out) {
         return false;
       }
       uint8_t* const row = row_at(y);
-      if (cmyk && cinfo->output_components == 4) CmykRowToBgr(samples[0], row, width, inverted);
+      if (cmyk && cinfo->output_components == 4)
+        CmykRowToBgr(samples[0], row, width, inverted);
+      else
+        std::memset(row, 0, size_t(width) * 3);
       if (!rows_in(y + 1)) {
         jpeg_destroy_decompress(cinfo);
         return false;
@@ -242,8 +255,9 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size, Image* out) {
   }
   jpeg_finish_decompress(cinfo);
   jpeg_destroy_decompress(cinfo);
-  if (stream) *out = stream->Finish();
-  return bool(*out);
+  if (!stream) return bool(*out);
+  *out = stream->Finish();  // none when the box's parts hold it
+  return stream->Finished();
 }
 
 // Up to `limit` bytes from the start of a file; false when it cannot be opened or read.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "image/fit.h"
 #include "image/image.h"
@@ -30,10 +31,15 @@ Image LoadJpeg(const std::string& path, PictureState& picture);
 struct FitBox {
   FittedSize (*box_for)(int w, int h, const void* user) = nullptr;
   const void* user = nullptr;
+  // Optional: the parts the box is written into instead of a picture of its own (see FitPart),
+  // asked for once the box is known; false when they cannot be made.
+  bool (*parts_for)(int bw, int bh, void* sink, std::vector<FitPart>& parts) = nullptr;
+  void* sink = nullptr;
 };
-// DecodeJpeg followed by FitImage into the box, in one pass when the fit reduces: the rows are
-// fitted as they are decoded and the whole picture is never held, giving the same bytes. When
-// the fit enlarges, the whole picture is returned and `fitted` is false.
+// DecodeJpeg followed by FitImage into the box, in one pass: the rows are fitted as they are
+// decoded and the whole picture is never held, giving the same bytes. `fitted` is false when
+// the fit could not be made (the whole picture is returned then). Fitted into the box's parts,
+// no picture is returned.
 Image DecodeJpegFitted(const uint8_t* data, size_t size, PictureState& picture, const FitBox& box,
                        bool& fitted);
 

@@ -147,7 +147,8 @@ Image LoadPicture(Shell* shell, const std::string& name, PictureState& picture) 
 }
 
 Image LoadPictureFitted(Shell* shell, const std::string& name, PictureState& picture,
-                        const FitBox& box) {
+                        const FitBox& box, bool& in_parts) {
+  in_parts = false;
   Image whole;
   if (name.empty()) {
     whole = BlankPicture();
@@ -156,13 +157,25 @@ Image LoadPictureFitted(Shell* shell, const std::string& name, PictureState& pic
     if (!ReadPictureFile(name, picture, bytes)) return Image();
     bool fitted = false;
     whole = DecodeJpegFitted(bytes.data(), bytes.size(), picture, box, fitted);
-    if (whole && fitted) return whole;
-    // Not a JPEG (the other decoders try it), or one to enlarge (fitted whole below).
+    if (fitted) {
+      in_parts = !whole;
+      return whole;
+    }
+    // Not a JPEG (the other decoders try it), or one whose fit could not be made (fitted whole
+    // below).
     if (!whole)
       whole = DecodePicture(shell, bytes.data(), bytes.size(), picture, name, /*after_jpeg=*/true);
     if (!whole) return whole;
   }
   const FittedSize size = box.box_for(ImageWidth(whole), ImageHeight(whole), box.user);
+  if (box.parts_for) {
+    std::vector<FitPart> parts;
+    if (box.parts_for(size.width, size.height, box.sink, parts) &&
+        FitImageInto(whole, size.width, size.height, parts)) {
+      in_parts = true;
+      return Image();
+    }
+  }
   // Without memory for the fitted picture (a panorama of extreme width) the picture goes on whole.
   Image fitted = FitImage(whole, size.width, size.height);
   return fitted ? std::move(fitted) : std::move(whole);
@@ -204,17 +217,78 @@ FittedSize StereoFileFit(int w, int h, const void* user) {
   return FitSize(w, h, box_w, box_h);
 }
 
+// Where a view's picture goes: h rows of `width` columns at column `placement` of a black
+// (width + d) x (h + band) Image, above a comment band of `band` rows when comments are shown.
+struct ViewPlace {
+  int width = 0, d = 0, placement = 0, h = 0, band = 0;
+};
+
+ViewPlace PlaceOfView(const PrepareContext& ctx, int width, int d, int placement, int h) {
+  const int band = CommentShown(ctx) ? int(int64_t(h) * ctx.view.comment_size / 100) : 0;
+  return {width, d, placement, h, band};
+}
+
+Image BlankView(const ViewPlace& place) {
+  return ImageCreate(place.width + place.d, place.h + place.band, 24);
+}
+
+// The comment band under the view's picture; none when it cannot be drawn.
+Image WithCommentBand(const PrepareContext& ctx, Image view, const ViewPlace& place) {
+  if (!view || place.width <= 0 || place.band <= 0) return view;
+  if (!DrawCommentBandIntoImage(view, place.placement, place.h, place.placement + place.width,
+                                place.h + place.band, ctx.picture.comment, ctx.view.comment_font))
+    return Image();
+  return view;
+}
+
+// The two views of a side-by-side box, made black once the box is known for the fit to write
+// into, as SplitSideBySide would cut them from the box.
+struct StereoViews {
+  const PrepareContext* ctx;
+  Image views[2];
+  ViewPlace places[2];
+
+  static bool Make(int bw, int bh, void* sink, std::vector<FitPart>& parts) {
+    auto& self = *static_cast<StereoViews*>(sink);
+    const int offset = self.ctx->view.floating_offset;
+    const int half = bw / 2;
+    const int d = int(std::abs(int64_t(offset) * half / 100));
+    for (int view = 0; view < 2; ++view) {
+      const int placement = (view == 0) == (offset >= 0) ? d : 0;
+      self.places[view] = PlaceOfView(*self.ctx, half, d, placement, bh);
+      self.views[view] = BlankView(self.places[view]);
+      if (!self.views[view]) return false;
+      parts.push_back(
+          {&self.views[view], view == 0 ? 0 : half, half, placement, self.places[view].band});
+    }
+    return true;
+  }
+
+  // A view with its comment band, once the fit has filled it.
+  Image Finish(int view) { return WithCommentBand(*ctx, std::move(views[view]), places[view]); }
+};
+
 }  // namespace
 
 void PrepareStereoFile(PrepareContext& ctx, const std::string& name, ImagePair& prepared) {
-  // Decoded and fitted in one pass where it can be: a large picture is never held whole.
-  Image picture = LoadPictureFitted(ctx.shell, name, ctx.picture, FitBox{&StereoFileFit, &ctx});
-  if (!picture) return;
+  // Decoded and fitted in one pass where it can be, straight into the two views: a large picture
+  // is never held whole, and no box of both views is made to be cut in two.
+  StereoViews views{&ctx};
+  bool in_parts = false;
+  Image picture =
+      LoadPictureFitted(ctx.shell, name, ctx.picture,
+                        FitBox{&StereoFileFit, &ctx, &StereoViews::Make, &views}, in_parts);
+  if (!picture && !in_parts) return;
   ctx.picture.source = SourceKind::kStill;
   ctx.picture.left_name = name;
   ctx.picture.right_name.clear();
   if (ctx.view.panorama_scroll != 0) PanoramaZoom(ctx);
 
+  if (in_parts) {
+    prepared.left = views.Finish(0);
+    prepared.right = views.Finish(1);
+    return;
+  }
   const int offset = ctx.view.floating_offset;
   prepared.left = SplitSideBySide(ctx, picture, 0, offset);
   prepared.right = SplitSideBySide(ctx, picture, 1, offset);
@@ -272,23 +346,15 @@ namespace {
 // Copies columns [x0, x0 + width) of source, all rows, into a new black Image of
 // (width + d) x (h + band) at column `placement`, aligned with the top; adds the comment band.
 Image PlaceView(PrepareContext& ctx, const Image& source, int x0, int width, int d, int placement) {
-  const int h = ImageHeight(source);
-  const bool band = CommentShown(ctx);
-  const int band_h = band ? int(int64_t(h) * ctx.view.comment_size / 100) : 0;
-  const int new_h = h + band_h;
-  Image view = ImageCreate(width + d, new_h, 24);
+  const ViewPlace place = PlaceOfView(ctx, width, d, placement, ImageHeight(source));
+  Image view = BlankView(place);
   if (!view || width <= 0) return view;
-  for (int r = 0; r < h; ++r) {
+  for (int r = 0; r < place.h; ++r) {
     const uint8_t* in = ImageRow24(source, r) + 3 * size_t(x0);
-    uint8_t* out = ImageRow24(view, r + band_h) + 3 * size_t(placement);
+    uint8_t* out = ImageRow24(view, r + place.band) + 3 * size_t(placement);
     std::memcpy(out, in, 3 * size_t(width));
   }
-  if (band && band_h > 0 &&
-      !DrawCommentBandIntoImage(view, placement, h, placement + width, new_h, ctx.picture.comment,
-                                ctx.view.comment_font)) {
-    return Image();
-  }
-  return view;
+  return WithCommentBand(ctx, std::move(view), place);
 }
 
 }  // namespace

@@ -31,9 +31,10 @@ struct ImagePair {
 Image LoadPicture(Shell* shell, const std::string& name, PictureState& picture);
 // LoadPicture followed by FitImage into the box the picture's size asks for (the same bytes); a
 // JPEG that is reduced is fitted as it decodes, never held whole. None as LoadPicture; the picture
-// whole when there is no memory for the fitted one.
+// whole when there is no memory for the fitted one. With the box's parts, `in_parts` tells that
+// they hold the fitted picture (none is returned then).
 Image LoadPictureFitted(Shell* shell, const std::string& name, PictureState& picture,
-                        const FitBox& box);
+                        const FitBox& box, bool& in_parts);
 // The same for bytes already in memory.
 Image LoadPictureFromMemory(Shell* shell, const uint8_t* data, size_t size, PictureState& picture);
 Image BlankPicture();

@@ -269,14 +269,14 @@ TEST(FitImageTest, MatchesTheStepsWithAndWithoutTheSecondCore) {
   }
 }
 
-// Fed row by row from the top in batches, the reduction gives FitImage's bytes; an enlargement is
-// not offered.
+// Fed row by row from the top in batches, reduction and enlargement give FitImage's bytes.
 TEST(StreamingFitTest, GivesFitImagesBytesFromRowsTopFirst) {
   const BoxCase cases[] = {
-      {7, 5, 3, 2},         {8, 5, 3, 2},          {640, 100, 7, 7},     {3, 3, 2, 2},
-      {13, 3, 5, 5},        {3, 13, 5, 5},         {1002, 1, 1001, 1},   {1001, 777, 333, 250},
-      {641, 479, 640, 479}, {300, 997, 40, 31},    {600, 200, 3840, 10}, {2000, 900, 100, 1},
-      {50, 40, 0, 0},       {1200, 800, 640, 401},
+      {7, 5, 3, 2},         {8, 5, 3, 2},          {640, 100, 7, 7},      {3, 3, 2, 2},
+      {13, 3, 5, 5},        {3, 13, 5, 5},         {1002, 1, 1001, 1},    {1001, 777, 333, 250},
+      {641, 479, 640, 479}, {300, 997, 40, 31},    {600, 200, 3840, 10},  {2000, 900, 100, 1},
+      {50, 40, 0, 0},       {1200, 800, 640, 401}, {5, 3, 17, 11},        {1, 1, 7, 5},
+      {2, 3, 9, 9},         {97, 61, 1001, 631},   {1734, 57, 3840, 108},
   };
   for (const BoxCase& c : cases) {
     for (const int batch : {1, 3, 16}) {
@@ -299,9 +299,62 @@ TEST(StreamingFitTest, GivesFitImagesBytesFromRowsTopFirst) {
       EXPECT_TRUE(PixelBytes(streamed) == PixelBytes(whole));
     }
   }
-  EXPECT_FALSE(StreamingFit(5, 3, 17, 11, 1).valid());  // enlarged
   StreamingFit unfinished(8, 8, 4, 4, 1);
   EXPECT_FALSE(unfinished.Finish());
+}
+
+// The two views of a side-by-side box made straight from the source: each part gets exactly the
+// box's columns it asks for, where it asks, whether the fit reduces or enlarges, by FitImageInto
+// or fed row by row; the rest of each view stays black.
+TEST(FitPartsTest, EachPartGetsTheBoxColumnsItAsksFor) {
+  const BoxCase cases[] = {{1001, 777, 334, 250}, {7, 5, 6, 2},        {641, 479, 640, 479},
+                           {97, 61, 1001, 631},   {6000, 20, 3840, 9}, {5, 3, 17, 11}};
+  for (const BoxCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " in " << c.bw << "x" << c.bh);
+    const Image source = RandomImage(c.w, c.h, unsigned(c.w + c.h));
+    const Image box = FitImage(source, c.bw, c.bh);
+    ASSERT_TRUE(box);
+    const int half = c.bw / 2, d = 3, band = 2;
+    // View 0 shifted right by d, view 1 not; both with a band of black rows below.
+    auto make_view = [&] { return MakeImage(half + d, c.bh + band, [](int, int) { return 0u; }); };
+    auto expected_view = [&](int x0, int column) {
+      Image view = make_view();
+      for (int r = 0; r < c.bh; ++r)
+        std::memcpy(ImageRow24(view, r + band) + 3 * column, ImageRow24(box, r) + 3 * x0,
+                    3 * size_t(half));
+      return PixelBytes(view);
+    };
+    Image views[2] = {make_view(), make_view()};
+    const FitPart parts[2] = {{&views[0], 0, half, d, band}, {&views[1], half, half, 0, band}};
+    ASSERT_TRUE(FitImageInto(source, c.bw, c.bh, parts));
+    EXPECT_TRUE(PixelBytes(views[0]) == expected_view(0, d));
+    EXPECT_TRUE(PixelBytes(views[1]) == expected_view(half, 0));
+
+    views[0] = make_view();
+    views[1] = make_view();
+    StreamingFit stream(c.w, c.h, c.bw, c.bh, 4, parts);
+    ASSERT_TRUE(stream.valid());
+    for (int y = 0; y < c.h; ++y) {
+      std::memcpy(stream.Row(y), ImageRow24(source, c.h - 1 - y), 3 * size_t(c.w));
+      ASSERT_TRUE(stream.RowsDone(y + 1));
+    }
+    EXPECT_TRUE(stream.Finished());
+    EXPECT_FALSE(stream.Finish());  // the views hold it
+    EXPECT_TRUE(PixelBytes(views[0]) == expected_view(0, d));
+    EXPECT_TRUE(PixelBytes(views[1]) == expected_view(half, 0));
+  }
+}
+
+TEST(FitPartsTest, APartItsPictureCannotHoldIsRefused) {
+  const Image source = RandomImage(40, 20, 5);
+  Image view = MakeImage(20, 10, [](int, int) { return 0u; });
+  const FitPart too_wide[] = {{&view, 0, 20, 1, 0}};
+  const FitPart too_low[] = {{&view, 0, 20, 0, 1}};
+  const FitPart outside_the_box[] = {{&view, 30, 20, 0, 0}};
+  for (const auto& parts : {too_wide, too_low, outside_the_box}) {
+    EXPECT_FALSE(FitImageInto(source, 40, 10, {parts, 1}));
+    EXPECT_FALSE(StreamingFit(40, 20, 40, 10, 1, {parts, 1}).valid());
+  }
 }
 
 }  // namespace
