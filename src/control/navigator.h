@@ -181,6 +181,7 @@ class Navigator {
   StepPlan PlanStep(bool forward) const;
   // Starts preparing what the next forward step shows, when it is a still picture or pair.
   void PrefetchNext();
+  void PrefetchNextNow();
   // The background result for these names into the next slots; false when it cannot be used.
   bool TakePrefetched(const std::string& left, const std::string& right);
 

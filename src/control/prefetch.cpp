@@ -165,6 +165,10 @@ void Prefetcher::Start(const std::string& left, const std::string& right, const 
   std::shared_ptr<Job> dropped;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    // The same preparation asked for again keeps what is done or under way.
+    if (job_ && job_->left == left && job_->right == right &&
+        StillCurrent(*job_, view, picture, screen))
+      return;
     dropped = std::exchange(job_, std::move(job));
     if (!worker_.joinable()) worker_ = std::thread(&Prefetcher::Run, this);
   }

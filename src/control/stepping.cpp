@@ -72,6 +72,19 @@ bool PrefetchableNames(const std::string& left, const std::string& right) {
 }  // namespace
 
 void Navigator::PrefetchNext() {
+  // Started on the window's next turn, once it has drawn what it now shows: preparing ahead on
+  // the second core meanwhile would slow the drawing the user is waiting for.
+  // A load begun by then has moved on from this picture: its own end asks again.
+  if (loading_in_background()) {
+    services_.post_to_window([this, alive = std::weak_ptr<int>(alive_), generation = generation_] {
+      if (alive.lock() && !pending_ && generation == generation_) PrefetchNextNow();
+    });
+    return;
+  }
+  PrefetchNextNow();
+}
+
+void Navigator::PrefetchNextNow() {
   if (!prefetch_on_ || list_mode_ || mode_ == NavigationMode::kNone || pictures_.empty()) return;
   const StepPlan plan = PlanStep(true);
   if (plan.exit || plan.left.empty() || !PrefetchableNames(plan.left, plan.right)) {

@@ -41,28 +41,46 @@ const std::vector<uint8_t>& CodeOfLinear() {
   return table;
 }
 
-// LIN: the whole table in linear light, so that a pixel costs only lookups, adds and one
-// division; and the linear front light summed over the three channels of the unlit cell.
+// LIN: the whole table in linear light, each channel's entries side by side so that a pixel's
+// channel is one load: the rear and front light, and the rear code both as the table gives it and
+// as its light gives it back. Cell (p, q, k) at ((255 - q) x 256 + p) x 3 + k.
+struct Cell {
+  uint16_t rear_light, front_light;
+  uint8_t raw_rear, coded_rear;
+  uint16_t unused;
+};
+
+constexpr size_t CellIndex(int p, int q, int k) {
+  return (size_t(255 - q) * 256 + size_t(p)) * 3 + size_t(k);
+}
+
 struct LinearTable {
-  std::vector<uint16_t> light;
-  uint32_t dark_front_sum = 0;
+  std::vector<Cell> cells;
+  uint32_t dark_front_sum = 0;  // the front light summed over the three channels of the unlit cell
 };
 
 const LinearTable& Linear() {
   static const LinearTable table = [] {
     LinearTable t;
     const std::array<uint16_t, 256>& lin = LinearOfCode();
-    t.light.resize(kIz3dTableSize);
-    for (size_t i = 0; i < kIz3dTableSize; ++i) t.light[i] = lin[kIz3dTable[i]];
-    for (int k = 0; k < 3; ++k)
-      t.dark_front_sum += t.light[Iz3dRearOffset(0, 0, k) + kIz3dFrontDistance];
+    const std::vector<uint8_t>& code = CodeOfLinear();
+    t.cells.resize(size_t(256) * 256 * 3);
+    for (int q = 0; q < 256; ++q)
+      for (int p = 0; p < 256; ++p)
+        for (int k = 0; k < 3; ++k) {
+          const size_t i = Iz3dRearOffset(p, q, k);
+          const uint16_t rear = lin[kIz3dTable[i]];
+          t.cells[CellIndex(p, q, k)] = {rear, lin[kIz3dTable[i + kIz3dFrontDistance]],
+                                         kIz3dTable[i], code[rear], 0};
+        }
+    for (int k = 0; k < 3; ++k) t.dark_front_sum += t.cells[CellIndex(0, 0, k)].front_light;
     return t;
   }();
   return table;
 }
 
 struct PixelRule {
-  const uint16_t* light;
+  const Cell* cells;
   const uint8_t* code;
   bool raw_rear;        // the table's own rear byte instead of the code of its light
   uint32_t dark_front;  // front light of a pixel whose rear carries no light
@@ -71,16 +89,22 @@ struct PixelRule {
 // The front gray is the rear light's own average of the channels' front light.
 void ComposeRow(const PixelRule& rule, const uint8_t* column_eye, const uint8_t* row_eye,
                 uint8_t* rear, uint8_t* front, int n) {
+  const Cell* const cells = rule.cells;
+  const bool raw_rear = rule.raw_rear;
   for (int x = 0; x < n; ++x, column_eye += 3, row_eye += 3, rear += 3, front += 3) {
     uint32_t sum = 0, weighted = 0;  // at most 3 x 32640^2: fits 32 bits unsigned
+#pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
-      const size_t i = Iz3dRearOffset(column_eye[k], row_eye[k], k);
-      const uint32_t back = rule.light[i];
-      sum += back;
-      weighted += back * rule.light[i + kIz3dFrontDistance];
-      rear[k] = rule.raw_rear ? kIz3dTable[i] : rule.code[back];
+      const Cell& cell = cells[CellIndex(column_eye[k], row_eye[k], k)];
+      sum += cell.rear_light;
+      weighted += uint32_t(cell.rear_light) * cell.front_light;
+      rear[k] = raw_rear ? cell.raw_rear : cell.coded_rear;
     }
-    front[0] = front[1] = front[2] = rule.code[sum != 0 ? weighted / sum : rule.dark_front];
+    // weighted / sum through doubles, which divide far faster than integers here and give the
+    // same floor: both are exact, and a quotient that is no integer lies at least 1 / sum (over
+    // 2^-17) from one, farther than the division's rounding error (under 2^32 x 2^-53).
+    const uint32_t light = sum != 0 ? uint32_t(double(weighted) / double(sum)) : rule.dark_front;
+    front[0] = front[1] = front[2] = rule.code[light];
   }
 }
 
@@ -165,7 +189,7 @@ int DrawIz3d(RenderContext& ctx, const EyeSource& left, const EyeSource& right) 
   if (out) {
     const LinearTable& linear = Linear();
     const uint32_t s = linear.dark_front_sum;
-    const PixelRule rule{linear.light.data(), CodeOfLinear().data(), !frame && !swapped,
+    const PixelRule rule{linear.cells.data(), CodeOfLinear().data(), !frame && !swapped,
                          frame ? (2 * s + 3) / 6 : s / 3};
     const EyeRows first = frame ? FrameEye(left, 0, view_w) : PairEye(left);
     const EyeRows second = frame ? FrameEye(left, 1, view_w) : PairEye(right);

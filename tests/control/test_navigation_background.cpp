@@ -201,6 +201,31 @@ TEST(NavigationBackground, ANewerStepSupersedesALoadUnderWay) {
   EXPECT_EQ(background.shell.titles.back(), "(" + dir.File("b.jpg") + ") 2/4  ");
 }
 
+// The picture after the one shown is prepared from the window's next turn, once it has drawn, so
+// that the drawing has both cores; a step taken before that turn is not undone by it.
+TEST(NavigationBackground, PreparesAheadFromTheWindowsNextTurn) {
+  TempDir dir;
+  WriteFourJpegs(dir);
+  Rig rig(true, true);
+  rig.nav.current_file = dir.File("a.jpg");
+  rig.hub.Dispatch(CommandId::kOpenStereoFile);
+  rig.Settle();
+  rig.nav.prefetcher().WaitUntilIdle();
+  const int shown = rig.nav.prefetcher().prepared();
+  EXPECT_EQ(shown, 1) << "b.jpg waits for the window's turn";
+  ASSERT_TRUE(rig.RunPosted());
+  rig.nav.prefetcher().WaitUntilIdle();
+  EXPECT_EQ(rig.nav.prefetcher().prepared(), 2);
+
+  // b.jpg is taken as prepared; c.jpg is asked for before the turn that would prepare it.
+  rig.hub.Dispatch(CommandId::kNext);
+  rig.Settle();
+  rig.hub.Dispatch(CommandId::kNext);
+  rig.Settle();
+  EXPECT_EQ(rig.nav.left_file, dir.File("c.jpg"));
+  EXPECT_EQ(rig.shell.titles.back(), "(" + dir.File("c.jpg") + ") 3/4  ");
+}
+
 // The picture named at start-up is prepared while the window comes up; the open takes that job
 // over, unless something it was prepared from has changed.
 TEST(NavigationBackground, TheOpenTakesOverThePictureBegunAhead) {
