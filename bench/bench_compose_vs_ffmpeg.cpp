@@ -1,7 +1,7 @@
-// The four methods ffmpeg's stereo3d filter also has, composing a 3840x1080 side-by-side frame
-// into a 1920x1080 window: Dubois red/cyan, gray red/cyan, row interlace and the left eye alone,
-// with a memcpy of the window's bytes as the floor no composition can beat; side by side is timed
-// against that floor alone.
+// The methods ffmpeg's stereo3d filter also has, composing a 3840x1080 side-by-side frame into a
+// 1920x1080 window: the seven gray and colour anaglyphs and Dubois, row and column interlace, the
+// checkerboard and the left eye alone, with a memcpy of the window's bytes as the floor no
+// composition can beat; side by side is timed against that floor alone.
 // bench/compose_vs_ffmpeg.sh runs this and bench/ffmpeg_stereo3d.sh in turn and prints the ratios.
 #include <benchmark/benchmark.h>
 
@@ -40,7 +40,17 @@ void Compose(benchmark::State& state, StereoMethod method) {
 
 BENCHMARK_CAPTURE(Compose, dubois, StereoMethod::kDubois)->Apply(Units);
 BENCHMARK_CAPTURE(Compose, gray_red_cyan, StereoMethod::kGrayRedCyan)->Apply(Units);
+BENCHMARK_CAPTURE(Compose, gray_red_green, StereoMethod::kGrayRedGreen)->Apply(Units);
+BENCHMARK_CAPTURE(Compose, gray_red_blue, StereoMethod::kGrayRedBlue)->Apply(Units);
+BENCHMARK_CAPTURE(Compose, gray_yellow_blue, StereoMethod::kGrayYellowBlue)->Apply(Units);
+BENCHMARK_CAPTURE(Compose, color, StereoMethod::kColorAnaglyph)->Apply(Units);
+BENCHMARK_CAPTURE(Compose, half_color, StereoMethod::kHalfColorAnaglyph)->Apply(Units);
+BENCHMARK_CAPTURE(Compose, color_yellow_blue, StereoMethod::kColorYellowBlue)->Apply(Units);
+BENCHMARK_CAPTURE(Compose, half_color_yellow_blue, StereoMethod::kHalfColorYellowBlue)
+    ->Apply(Units);
 BENCHMARK_CAPTURE(Compose, row_interlaced, StereoMethod::kRowInterlaced)->Apply(Units);
+BENCHMARK_CAPTURE(Compose, column_interlaced, StereoMethod::kColumnInterlaced)->Apply(Units);
+BENCHMARK_CAPTURE(Compose, dlp_checkerboard, StereoMethod::kDlpCheckerboard)->Apply(Units);
 BENCHMARK_CAPTURE(Compose, single_view, StereoMethod::kSingleView)->Apply(Units);
 // Not in ffmpeg's set; measured against the memcpy floor only.
 BENCHMARK_CAPTURE(Compose, side_by_side, StereoMethod::kSideBySide)->Apply(Units);

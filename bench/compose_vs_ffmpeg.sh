@@ -36,16 +36,22 @@ function median(key,   n, i, j, t, v) {
 { key = $1 " " $2; value[key, ++count[key]] = $3 }
 END {
   floor = median("ours MemcpyFloor")
-  pairs = "Compose/dubois arcd|Compose/gray_red_cyan arcg|Compose/row_interlaced irl"
-  pairs = pairs "|Compose/row_interlaced irl_half|Compose/single_view ml"
-  split(pairs, rows, "|")
+  pairs = "Compose/dubois arcd|Compose/gray_red_cyan arcg|Compose/gray_red_green argg"
+  pairs = pairs "|Compose/gray_red_blue arbg|Compose/gray_yellow_blue aybg|Compose/color arcc"
+  pairs = pairs "|Compose/half_color arch|Compose/color_yellow_blue aybc"
+  pairs = pairs "|Compose/half_color_yellow_blue aybh|Compose/row_interlaced irl"
+  pairs = pairs "|Compose/row_interlaced irl_half|Compose/column_interlaced icl_half"
+  pairs = pairs "|Compose/dlp_checkerboard chl_half|Compose/single_view ml"
+  n_rows = split(pairs, rows, "|")
+  worst = 0
   printf "%-24s %9s %-9s %9s %7s %9s %8s\n", "method", "ours ms", "ffmpeg", "ms", "ratio", "memcpy", "/memcpy"
-  for (i = 1; i <= 5; ++i) {
+  for (i = 1; i <= n_rows; ++i) {
     split(rows[i], p, " ")
     ours = median("ours " p[1]); theirs = median("ffmpeg " p[2])
     # ffmpeg hands a view of the input on for "ml" without touching a pixel, which leaves only
     # the noise of the subtraction (a few hundredths of a millisecond): no ratio then.
     ratio = theirs > 0.1 ? sprintf("%7.2f", ours / theirs) : sprintf("%7s", "n/a")
+    if (theirs > 0.1 && p[2] != "irl" && ours / theirs > worst) worst = ours / theirs
     to_floor = floor > 0 ? ours / floor : 0
     printf "%-24s %9.3f %-9s %9.3f %s %9.3f %8.2f\n", p[1], ours, p[2], theirs, ratio, floor, to_floor
   }
@@ -54,4 +60,5 @@ END {
     to_floor = floor > 0 ? ours / floor : 0
     printf "%-24s %9.3f %-9s %9s %7s %9.3f %8.2f\n", "Compose/side_by_side", ours, "-", "-", "-", floor, to_floor
   }
+  printf "worst ratio to ffmpeg (irl_half standing for the row interlace): %.2f\n", worst
 }' "$log"

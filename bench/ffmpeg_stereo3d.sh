@@ -12,7 +12,9 @@
 # the composition splits its rows over both. bgr24 is one of the filter's own formats, so no
 # conversion is put in front of it. "irl" doubles the height (1920x2160 from 3840x1080);
 # "irl_half" gives it a 3840x540 frame, so that it reads and writes what the row interlace does
-# for a 1920x1080 window (every other source row, 1080 output rows).
+# for a 1920x1080 window (every other source row, 1080 output rows). The column interlace and the
+# checkerboard double the width in the same way: "icl_half" and "chl_half" give them a 1920x1080
+# frame, for a 1920x1080 result.
 set -eu
 
 frames=${1:-300}
@@ -48,9 +50,13 @@ measure() {
 
 write_frame 3840 1080 "$work/3840x1080.raw"
 write_frame 3840 540 "$work/3840x540.raw"
+write_frame 1920 1080 "$work/1920x1080.raw"
 
-measure arcd 3840x1080 stereo3d=sbsl:arcd
-measure arcg 3840x1080 stereo3d=sbsl:arcg
+for anaglyph in arcd arcg argg arbg aybg arcc arch aybc aybh; do
+  measure $anaglyph 3840x1080 stereo3d=sbsl:$anaglyph
+done
 measure irl 3840x1080 stereo3d=sbsl:irl
 measure irl_half 3840x540 stereo3d=sbsl:irl
+measure icl_half 1920x1080 stereo3d=sbsl:icl
+measure chl_half 1920x1080 stereo3d=sbsl:chl
 measure ml 3840x1080 stereo3d=sbsl:ml

@@ -160,7 +160,7 @@ void DuboisRow(uint8_t* out, const uint8_t* first, const uint8_t* second, int n)
   Row<15>(out + 3 * done, first + 3 * done, second + 3 * done, n - int(done));
 }
 
-// The gray anaglyphs likewise.
+// The anaglyphs of gray values likewise.
 template <int kMethod>
 void GrayRow(uint8_t* out, const uint8_t* first, const uint8_t* second, int n) {
   const size_t done = size_t(GrayAnaglyphRowWide(kMethod, out, first, second, n));
@@ -189,8 +189,14 @@ AnaglyphPixelsFunction AnaglyphPixelsFor(int stereo_type) {
       return &GrayPixels<10>;
     case 11:
       return &GrayPixels<11>;
+    case 12:
+      return &GrayPixels<12>;
+    case 14:
+      return &GrayPixels<14>;
     case 15:
       return &DuboisPixelsWide;
+    case 17:
+      return &GrayPixels<17>;
     default:
       return &NoPixels;
   }
@@ -348,17 +354,17 @@ AnaglyphRowFunction AnaglyphRowFor(int stereo_type) {
     case 11:
       return &GrayRow<11>;
     case 12:
-      return &Row<12>;
+      return &GrayRow<12>;
     case 13:
       return &Row<13>;
     case 14:
-      return &Row<14>;
+      return &GrayRow<14>;
     case 15:
       return &DuboisRow;
     case 16:
       return &Row<16>;
     case 17:
-      return &Row<17>;
+      return &GrayRow<17>;
     default:
       return &GrayRow<9>;
   }

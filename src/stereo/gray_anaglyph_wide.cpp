@@ -1,6 +1,7 @@
 #include "stereo/gray_anaglyph_wide.h"
 
 #include <optional>
+#include <type_traits>
 
 #include "stereo/anaglyph.h"
 #include "stereo/stereo_method.h"
@@ -17,9 +18,14 @@ namespace tavora {
 namespace {
 
 // The lifted gray value is min(rw[r] + gw[g] + bw[b] + 16, 255); each rounded weight table is a
-// straight line the registers compute exactly.
+// straight line the registers compute exactly. So is each truncated luma table of the unlifted
+// luma, min((fixed_r[r] + fixed_g[g] + fixed_b[b]) >> 10, 255), on 32-bit products.
 struct GrayTerms {
   LinearFit red, green, blue;
+};
+
+struct Terms {
+  std::optional<GrayTerms> lifted, luma;
 };
 
 std::optional<LinearFit> FitWeights(const uint8_t (&weights)[256], double slope) {
@@ -31,9 +37,7 @@ std::optional<LinearFit> FitWeights(const uint8_t (&weights)[256], double slope)
   return fit;
 }
 
-std::optional<GrayTerms> MakeTerms() {
-  if (!__builtin_cpu_supports("avx2")) return std::nullopt;
-  const AnaglyphTables& t = GetAnaglyphTables();
+std::optional<GrayTerms> MakeLiftedTerms(const AnaglyphTables& t) {
   const auto red = FitWeights(t.rw, 0.299), green = FitWeights(t.gw, 0.587),
              blue = FitWeights(t.bw, 0.114);
   // The lift is min(k + 16, 255) only while the table clamps that way.
@@ -43,20 +47,48 @@ std::optional<GrayTerms> MakeTerms() {
   return GrayTerms{*red, *green, *blue};
 }
 
-const std::optional<GrayTerms>& Terms() {
-  static const std::optional<GrayTerms> terms = MakeTerms();
+std::optional<GrayTerms> MakeLumaTerms(const AnaglyphTables& t) {
+  using C = AnaglyphTables::Coefficient;
+  const auto red = FitByteTable(t.fixed[C::kLumaR], t.factor[C::kLumaR]);
+  const auto green = FitByteTable(t.fixed[C::kLumaG], t.factor[C::kLumaG]);
+  const auto blue = FitByteTable(t.fixed[C::kLumaB], t.factor[C::kLumaB]);
+  // clamp10[(s + 102400) >> 10] is min(s >> 10, 255) for the sums of these tables (never below 0)
+  // only while the table clamps that way.
+  for (int k = 100; k < 456; ++k)
+    if (t.clamp10[k] != std::min(k - 100, 255)) return std::nullopt;
+  if (!red || !green || !blue) return std::nullopt;
+  return GrayTerms{*red, *green, *blue};
+}
+
+const Terms& TheTerms() {
+  static const Terms terms = [] {
+    if (!__builtin_cpu_supports("avx2")) return Terms{};
+    const AnaglyphTables& t = GetAnaglyphTables();
+    return Terms{MakeLiftedTerms(t), MakeLumaTerms(t)};
+  }();
   return terms;
 }
 
-// The lifted gray of sixteen pixels (16-bit lanes in pixel order) from their channels.
-__attribute__((target("avx2"))) inline __m256i Gray(const __m256i rgb[3], const GrayTerms& t) {
+// One channel's luma term on 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i Term32(__m256i bytes, const LinearFit& f) {
+  const __m256i product = _mm256_mullo_epi32(bytes, _mm256_set1_epi32(f.factor));
+  return _mm256_srai_epi32(_mm256_add_epi32(product, _mm256_set1_epi32(f.offset)), f.shift);
+}
+
+// The channels of sixteen pixels (16-bit lanes in pixel order) on 32-bit lanes: pixels 0-3 and
+// 8-11 in wide[0], the others in wide[1]; the 16-bit pack of the two puts them back in order.
+__attribute__((target("avx2"))) inline void Widen(const __m256i rgb[3], __m256i wide[2][3]) {
   const __m256i zero = _mm256_setzero_si256();
-  __m256i half[2];
-  __m256i wide[2][3];
   for (int c = 0; c < 3; ++c) {
     wide[0][c] = _mm256_unpacklo_epi16(rgb[c], zero);
     wide[1][c] = _mm256_unpackhi_epi16(rgb[c], zero);
   }
+}
+
+// The lifted gray of sixteen pixels (16-bit lanes in pixel order) from their channels.
+__attribute__((target("avx2"))) inline __m256i Gray(const __m256i rgb[3], const GrayTerms& t) {
+  __m256i wide[2][3], half[2];
+  Widen(rgb, wide);
   for (int h = 0; h < 2; ++h)
     half[h] = _mm256_add_epi32(
         _mm256_add_epi32(avx2::Term(wide[h][0], t.red), avx2::Term(wide[h][1], t.green)),
@@ -65,32 +97,59 @@ __attribute__((target("avx2"))) inline __m256i Gray(const __m256i rgb[3], const 
   return _mm256_add_epi16(_mm256_packs_epi32(half[0], half[1]), _mm256_set1_epi16(16));
 }
 
+// The unlifted luma of sixteen pixels likewise.
+__attribute__((target("avx2"))) inline __m256i Luma(const __m256i rgb[3], const GrayTerms& t) {
+  __m256i wide[2][3], half[2];
+  Widen(rgb, wide);
+  for (int h = 0; h < 2; ++h)
+    half[h] = _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(Term32(wide[h][0], t.red), Term32(wide[h][1], t.green)),
+                         Term32(wide[h][2], t.blue)),
+        10);
+  return _mm256_min_epi16(_mm256_packs_epi32(half[0], half[1]), _mm256_set1_epi16(255));
+}
+
+constexpr bool UsesLuma(int method) {
+  return method == CodeOf(StereoMethod::kGrayYellowBlue) ||
+         method == CodeOf(StereoMethod::kHalfColorYellowBlue);
+}
+
 // Sixteen pixels a step: store(x, blue, green, red) with 16-bit lanes in pixel order.
 template <int kMethod, typename Store>
 __attribute__((target("avx2"))) inline int Merge(const uint8_t* a, const uint8_t* b, int n,
-                                                 const GrayTerms& t, Store store) {
+                                                 const Terms& t, Store store) {
   constexpr int kStep = 16;
   const avx2::BgrPicks pick = avx2::MakeBgrPicks();
   const __m256i zero = _mm256_setzero_si256();
+  const GrayTerms& terms = UsesLuma(kMethod) ? *t.luma : *t.lifted;
   int x = 0;
   for (; x + kStep + 2 <= n; x += kStep, a += 3 * kStep, b += 3 * kStep) {
     __m256i first[3], second[3];
     avx2::LoadBgr16(a, pick, first);
     avx2::LoadBgr16(b, pick, second);
-    const __m256i ya = Gray(first, t), yb = Gray(second, t);
-    if constexpr (kMethod == CodeOf(StereoMethod::kGrayRedCyan))
-      store(x, yb, yb, ya);
-    else if constexpr (kMethod == CodeOf(StereoMethod::kGrayRedGreen))
-      store(x, zero, yb, ya);
-    else
-      store(x, yb, zero, ya);
+    if constexpr (kMethod == CodeOf(StereoMethod::kGrayYellowBlue)) {
+      const __m256i yb = Luma(second, terms);
+      store(x, Luma(first, terms), yb, yb);
+    } else if constexpr (kMethod == CodeOf(StereoMethod::kHalfColorYellowBlue)) {
+      store(x, Luma(first, terms), second[1], second[0]);
+    } else if constexpr (kMethod == CodeOf(StereoMethod::kHalfColorAnaglyph)) {
+      store(x, second[2], second[1], Gray(first, terms));
+    } else {
+      const __m256i ya = Gray(first, terms), yb = Gray(second, terms);
+      if constexpr (kMethod == CodeOf(StereoMethod::kGrayRedCyan))
+        store(x, yb, yb, ya);
+      else if constexpr (kMethod == CodeOf(StereoMethod::kGrayRedGreen))
+        store(x, zero, yb, ya);
+      else
+        store(x, yb, zero, ya);
+    }
   }
   return x;
 }
 
 template <int kMethod>
 __attribute__((target("avx2"))) int Row(uint8_t* out, const uint8_t* a, const uint8_t* b, int n,
-                                        const GrayTerms& t) {
+                                        const Terms& t) {
   const avx2::BgrPack pack = avx2::MakeBgrPack([](int pixel) { return pixel; });
   struct Store {
     uint8_t* out;
@@ -106,7 +165,7 @@ __attribute__((target("avx2"))) int Row(uint8_t* out, const uint8_t* a, const ui
 
 template <int kMethod>
 __attribute__((target("avx2"))) int Pixels(uint32_t* out, const uint8_t* a, const uint8_t* b, int n,
-                                           const GrayTerms& t) {
+                                           const Terms& t) {
   struct Store {
     uint32_t* out;
     __attribute__((target("avx2"))) void operator()(int x, __m256i blue, __m256i green,
@@ -117,38 +176,48 @@ __attribute__((target("avx2"))) int Pixels(uint32_t* out, const uint8_t* a, cons
   return Merge<kMethod>(a, b, n, t, Store{out});
 }
 
-}  // namespace
-
-int GrayAnaglyphRowWide(int stereo_type, uint8_t* out, const uint8_t* first, const uint8_t* second,
-                        int n) {
-  const auto& terms = Terms();
-  if (!terms) return 0;
+// Runs f<method>() for the methods the wide path has terms for; 0 for any other.
+template <typename F>
+int ForMethod(int stereo_type, F f) {
+  const Terms& t = TheTerms();
+  constexpr int kGrayRedCyan = CodeOf(StereoMethod::kGrayRedCyan);
+  constexpr int kGrayRedGreen = CodeOf(StereoMethod::kGrayRedGreen);
+  constexpr int kGrayRedBlue = CodeOf(StereoMethod::kGrayRedBlue);
+  constexpr int kHalfColor = CodeOf(StereoMethod::kHalfColorAnaglyph);
+  constexpr int kGrayYellowBlue = CodeOf(StereoMethod::kGrayYellowBlue);
+  constexpr int kHalfColorYellowBlue = CodeOf(StereoMethod::kHalfColorYellowBlue);
   switch (stereo_type) {
-    case CodeOf(StereoMethod::kGrayRedCyan):
-      return Row<CodeOf(StereoMethod::kGrayRedCyan)>(out, first, second, n, *terms);
-    case CodeOf(StereoMethod::kGrayRedGreen):
-      return Row<CodeOf(StereoMethod::kGrayRedGreen)>(out, first, second, n, *terms);
-    case CodeOf(StereoMethod::kGrayRedBlue):
-      return Row<CodeOf(StereoMethod::kGrayRedBlue)>(out, first, second, n, *terms);
+    case kGrayRedCyan:
+      return t.lifted ? f(std::integral_constant<int, kGrayRedCyan>{}, t) : 0;
+    case kGrayRedGreen:
+      return t.lifted ? f(std::integral_constant<int, kGrayRedGreen>{}, t) : 0;
+    case kGrayRedBlue:
+      return t.lifted ? f(std::integral_constant<int, kGrayRedBlue>{}, t) : 0;
+    case kHalfColor:
+      return t.lifted ? f(std::integral_constant<int, kHalfColor>{}, t) : 0;
+    case kGrayYellowBlue:
+      return t.luma ? f(std::integral_constant<int, kGrayYellowBlue>{}, t) : 0;
+    case kHalfColorYellowBlue:
+      return t.luma ? f(std::integral_constant<int, kHalfColorYellowBlue>{}, t) : 0;
     default:
       return 0;
   }
 }
 
+}  // namespace
+
+int GrayAnaglyphRowWide(int stereo_type, uint8_t* out, const uint8_t* first, const uint8_t* second,
+                        int n) {
+  return ForMethod(stereo_type, [&](auto method, const Terms& t) {
+    return Row<decltype(method)::value>(out, first, second, n, t);
+  });
+}
+
 int GrayAnaglyphPixelsWide(int stereo_type, uint32_t* out, const uint8_t* first,
                            const uint8_t* second, int n) {
-  const auto& terms = Terms();
-  if (!terms) return 0;
-  switch (stereo_type) {
-    case CodeOf(StereoMethod::kGrayRedCyan):
-      return Pixels<CodeOf(StereoMethod::kGrayRedCyan)>(out, first, second, n, *terms);
-    case CodeOf(StereoMethod::kGrayRedGreen):
-      return Pixels<CodeOf(StereoMethod::kGrayRedGreen)>(out, first, second, n, *terms);
-    case CodeOf(StereoMethod::kGrayRedBlue):
-      return Pixels<CodeOf(StereoMethod::kGrayRedBlue)>(out, first, second, n, *terms);
-    default:
-      return 0;
-  }
+  return ForMethod(stereo_type, [&](auto method, const Terms& t) {
+    return Pixels<decltype(method)::value>(out, first, second, n, t);
+  });
 }
 
 #else

@@ -33,9 +33,10 @@ Image Noise(int w, int h, uint32_t seed) {
   return MakeImage(w, h, [&random](int, int) { return uint32_t(random()) & 0xFFFFFF; });
 }
 
-constexpr int kGrayMethods[] = {CodeOf(StereoMethod::kGrayRedCyan),
-                                CodeOf(StereoMethod::kGrayRedGreen),
-                                CodeOf(StereoMethod::kGrayRedBlue)};
+constexpr int kGrayMethods[] = {
+    CodeOf(StereoMethod::kGrayRedCyan),       CodeOf(StereoMethod::kGrayRedGreen),
+    CodeOf(StereoMethod::kGrayRedBlue),       CodeOf(StereoMethod::kGrayYellowBlue),
+    CodeOf(StereoMethod::kHalfColorAnaglyph), CodeOf(StereoMethod::kHalfColorYellowBlue)};
 
 // Lengths around the sixteen-pixel steps and the two pixels the wide loads keep in reserve, from
 // an odd address so nothing relies on alignment.
@@ -63,8 +64,13 @@ TEST(StraightPaths, GrayRowsMatchTheTablesAndStayInsideTheRow) {
 // A frame shown 1:1 is merged straight into the window rows; every pixel, swapped or not, is the
 // tables' merge of its two views, with view widths that leave tails of every length.
 TEST(StraightPaths, FrameAnaglyphsWrittenIntoTheWindowMatchTheTables) {
-  const int methods[] = {CodeOf(StereoMethod::kGrayRedCyan), CodeOf(StereoMethod::kGrayRedGreen),
-                         CodeOf(StereoMethod::kGrayRedBlue), CodeOf(StereoMethod::kDubois),
+  const int methods[] = {CodeOf(StereoMethod::kGrayRedCyan),
+                         CodeOf(StereoMethod::kGrayRedGreen),
+                         CodeOf(StereoMethod::kGrayRedBlue),
+                         CodeOf(StereoMethod::kGrayYellowBlue),
+                         CodeOf(StereoMethod::kHalfColorAnaglyph),
+                         CodeOf(StereoMethod::kHalfColorYellowBlue),
+                         CodeOf(StereoMethod::kDubois),
                          CodeOf(StereoMethod::kColorAnaglyph)};
   for (const int view_w : {18, 37, 64, 83}) {
     const int h = 5;
