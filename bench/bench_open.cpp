@@ -6,7 +6,7 @@
 //   OpenWhole      the same with the picture decoded whole first, then fitted (the earlier way;
 //                  the same bytes)
 // After the timings it prints each ratio and, from a child process per size, the peak memory
-// growth per source pixel of one open.
+// growth per source pixel of one open, in all and beyond the two views the window keeps.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -72,17 +72,22 @@ void BareDecode(const std::string& path) {
   bench::BareLibjpegDecode(bytes, [](uint8_t* buffer) { benchmark::DoNotOptimize(buffer); });
 }
 
-bool Open(const std::string& path) {
+// The bytes of the two views the window keeps; 0 when there are none.
+size_t Kept(const Image& left, const Image& right) {
+  return left && right ? left.block_size() + right.block_size() : 0;
+}
+
+size_t Open(const std::string& path) {
   ViewState view;
   PictureState picture;
   PrepareContext ctx{view, picture, kScreen, nullptr};
   ImagePair prepared;
   PrepareStereoFile(ctx, path, prepared);
-  return prepared.left && prepared.right;
+  return Kept(prepared.left, prepared.right);
 }
 
 // As the views were made before the fit ran while decoding.
-bool OpenWhole(const std::string& path) {
+size_t OpenWhole(const std::string& path) {
   ViewState view;
   PictureState picture;
   PrepareContext ctx{view, picture, kScreen, nullptr};
@@ -92,7 +97,7 @@ bool OpenWhole(const std::string& path) {
   const Image fitted = FitImage(whole, fit.width, fit.height);
   const Image left = SplitSideBySide(ctx, fitted, 0, 0);
   const Image right = SplitSideBySide(ctx, fitted, 1, 0);
-  return left && right;
+  return Kept(left, right);
 }
 
 void BM_BareDecode(benchmark::State& state) {
@@ -102,12 +107,12 @@ void BM_BareDecode(benchmark::State& state) {
 void BM_Open(benchmark::State& state) {
   const std::string& path = TheFiles().Of(int(state.range(0)));
   for (auto _ : state)
-    if (!Open(path)) state.SkipWithError("no views");
+    if (Open(path) == 0) state.SkipWithError("no views");
 }
 void BM_OpenWhole(benchmark::State& state) {
   const std::string& path = TheFiles().Of(int(state.range(0)));
   for (auto _ : state)
-    if (!OpenWhole(path)) state.SkipWithError("no views");
+    if (OpenWhole(path) == 0) state.SkipWithError("no views");
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -140,13 +145,14 @@ void ReportPeakGrowth(const char* label, bool whole, const std::string& path, do
     SetParallelRowsOnThisThread(false);
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
-    const bool ok = whole ? OpenWhole(path) : Open(path);
+    const size_t kept = whole ? OpenWhole(path) : Open(path);
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     const long kib = after.ru_maxrss - before.ru_maxrss;
-    if (ok)
-      std::printf("  %-20s %8ld KiB, %.2f bytes per source pixel\n", label, kib,
-                  double(kib) * 1024 / pixels);
+    if (kept != 0)
+      std::printf("  %-20s %8ld KiB, %.2f bytes per source pixel, %.2f beyond the views kept\n",
+                  label, kib, double(kib) * 1024 / pixels,
+                  (double(kib) * 1024 - double(kept)) / pixels);
     std::fflush(stdout);
     _exit(0);
   }
