@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "fuzz_limits.h"
 #include "image/fit.h"
@@ -42,6 +43,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!whole || whole.block_size() != streamed.block_size() ||
         std::memcmp(whole.header(), streamed.header(), whole.block_size()) != 0)
       __builtin_trap();
+  }
+
+  // Enlarged to twice each side straight into two halves, as a side-by-side picture goes into its
+  // views: the same bytes as the enlarged picture cut in two.
+  if (image && tavora::ImageWidth(image) <= 256 && tavora::ImageHeight(image) <= 256) {
+    struct Halves {
+      tavora::Image views[2];
+    } halves;
+    tavora::FitBox twice;
+    twice.box_for = [](int w, int h, const void*) { return tavora::FittedSize{2 * w, 2 * h}; };
+    twice.parts_for = [](int bw, int bh, void* sink, std::vector<tavora::FitPart>& parts) {
+      auto& out = *static_cast<Halves*>(sink);
+      const int half = bw / 2;
+      for (int v = 0; v < 2; ++v) {
+        out.views[v] = tavora::ImageCreate(half, bh, 24);
+        if (!out.views[v]) return false;
+        parts.push_back({&out.views[v], v * half, half, 0, 0});
+      }
+      return true;
+    };
+    twice.sink = &halves;
+    tavora::PictureState twice_picture;
+    bool in_parts = false;
+    const tavora::Image none = tavora::DecodeJpegFitted(data, size, twice_picture, twice, in_parts);
+    if (in_parts) {
+      const int bw = 2 * tavora::ImageWidth(image), bh = 2 * tavora::ImageHeight(image);
+      const tavora::Image whole = tavora::FitImage(image, bw, bh);
+      if (none || !whole) __builtin_trap();
+      const size_t half_bytes = 3 * size_t(bw / 2);
+      for (int v = 0; v < 2; ++v)
+        for (int r = 0; r < bh; ++r)
+          if (std::memcmp(tavora::ImageRow24(halves.views[v], r),
+                          tavora::ImageRow24(whole, r) + v * half_bytes, half_bytes) != 0)
+            __builtin_trap();
+    }
   }
   return 0;
 }
