@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
   // kept loaded, what the driver keeps to itself is named in the report and suppressed there.
   dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
 #endif
+  // The web engine shares its OpenGL contexts with the application's; set before it exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   auto app = std::make_unique<QApplication>(argc, argv);
   tavora::InstallQtTextRenderer();
 #endif

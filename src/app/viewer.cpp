@@ -1,5 +1,7 @@
 #include "app/viewer.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -83,8 +85,23 @@ std::unique_ptr<Viewer> CreateViewer(const StartupPlan& plan, const std::string&
   v->movie = std::make_unique<GstMoviePlayer>(v->shell, v->view, v->picture, v->movie_frames,
                                               std::move(movie_env));
 
+  Viewer360Window viewer360_window;
+  viewer360_window.owner = v->window.get();
+  viewer360_window.post_command = [viewer](CommandId id) { viewer->shell.PostCommand(id); };
+  viewer360_window.full_screen = [viewer] { return viewer->view.full_screen != 0; };
+  viewer360_window.enter_full_screen = [viewer] {
+    viewer->ToggleFullScreen(CommandId::kFullScreenBySelection);
+  };
+  viewer360_window.leave_full_screen = [viewer] { viewer->LeaveFullScreen(); };
+  viewer360_window.clear = [viewer] {
+    viewer->images.current = ImagePair{};
+    viewer->hub->Redraw();
+  };
+  v->viewer360 = std::make_unique<HostedViewer360>(std::move(viewer360_window), v->store, v->shell);
+
   NavigationServices services;
   services.movie_player = v->movie.get();
+  services.viewer_360 = v->viewer360.get();
   services.ask_file = [viewer](OpenDialogKind kind, std::string_view title,
                                std::string_view start) {
     return AskOpenFile(viewer->window.get(), kind, title, start, viewer->nav->filter);
@@ -123,6 +140,13 @@ void StartViewer(Viewer& v, const StartupOpen& open) {
 }
 
 int RunViewer(int argc, char** argv) {
+  // The 360 viewer's web engine shares its OpenGL contexts with the application's, and draws with
+  // WebGL: a graphics driver on the engine's block list (Mesa's software one among them) would
+  // leave the viewer black, so the list is set aside unless the user gives the engine flags of
+  // their own. Its sandbox cannot start for the superuser.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--ignore-gpu-blocklist", 0);
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   QApplication app(argc, argv);
   // OpenAL, which the sound output may try, writes to the terminal when there is no device.
   setenv("ALSOFT_LOGLEVEL", "0", 0);

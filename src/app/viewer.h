@@ -22,6 +22,7 @@
 #include "output3d/gl/gl_stereo_driver.h"
 #include "output3d/stereo_vision_output.h"
 #include "platform/qt/qt_settings.h"
+#include "viewer360/qt/hosted_viewer360.h"
 
 namespace tavora {
 
@@ -51,6 +52,8 @@ struct Viewer {
   // The shutter-glasses output and its OpenGL back end; the output goes before the player.
   std::unique_ptr<GlStereoDriver> stereo_driver;
   std::unique_ptr<StereoVisionOutput> stereo_output;
+  // 360-degree pictures and movies, in our web view or the default browser.
+  std::unique_ptr<HostedViewer360> viewer360;
   BackgroundMusic music;
   ListBuilderState list_builder;  // the builder's choices, kept while the program runs
   std::unique_ptr<MainWindow> window;

@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "platform/string_table.h"
 #include "slideshow/slide_list.h"
+#include "viewer360/viewer360_page.h"
 
 namespace tavora {
 
@@ -25,6 +26,7 @@ void Navigator::AskList() {
 
 void Navigator::OpenList() {
   if (current_file.empty()) return;
+  in_360_ = false;  // until an entry of the list asks for the 360 viewer
   current_file = AbsolutePath(current_file);
   CommonStart(true);
   // Whatever was in play before ends here, so a list that cannot be read leaves nothing to step
@@ -73,16 +75,19 @@ void Navigator::ShowListEntry(bool opening, bool forward) {
   picture_.SetComment(entry.comment);
 
   if (entry.kind >= 30) {
+    in_360_ = true;
     slots_.current = ImagePair{};
-    const bool movie = PictureTypeMatches(entry.left, kMovies) == 1;
-    MusicForMovie(movie);
-    viewer_360_.Show(entry.left, entry.kind - 30, entry.swap);
+    MusicForMovie(MediaKindOf(entry.left) == 'm');
+    // The entry's own eye order when the list opens; stepping keeps the one last chosen.
+    viewer_360_.Show(entry.left, entry.kind - 30,
+                     opening ? entry.swap : store_.GetInt("n360swap", 0));
     left_file = entry.left;
     right_file.clear();
     hub_.SetTitle(CommandHub::SingleTitle(entry.left, index, list_count_));
     view_.picture_shown = 1;
     return;
   }
+  viewer_360_.Close();  // the show has moved on from the 360 viewer
   const Then then = [this, entry, index, opening, forward](Loaded loaded) {
     // A list that opens on an entry it cannot show goes on forward.
     if (loaded == Loaded::kUnshown) PassUnshown(forward || opening, list_count_);

@@ -103,6 +103,7 @@ class Navigator {
 
   NavigationMode mode() const { return mode_; }
   bool list_mode() const { return list_mode_; }
+  bool in_360() const { return in_360_; }
   const std::string& open_folder() const { return open_folder_; }
   const std::vector<std::string>& pictures() const { return pictures_; }
   int index() const { return hub_.sequence().index; }
@@ -129,6 +130,9 @@ class Navigator {
   std::optional<ChosenFile> AskFile(OpenDialogKind kind, std::string_view title,
                                     const std::string& start_folder);
   void Show360();
+  void Open360();
+  void Open360File(const std::string& file);
+  void Show360File(const std::string& file, int swap);
   ScreenSize Screen() const;
   PrepareContext Context();
   void SetPictures(FolderScan scan);
@@ -206,6 +210,7 @@ class Navigator {
 
   NavigationMode mode_ = NavigationMode::kNone;
   bool list_mode_ = false;
+  bool in_360_ = false;  // files opened and stepped to go to the 360 viewer
   int list_count_ = 0;
   int movie_bgm_stop_ = 0;
   bool music_open_ = false;

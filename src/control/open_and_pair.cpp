@@ -43,7 +43,7 @@ void Navigator::ConnectTo(CommandHub& hub) {
     hub.Connect(Nth(CommandId::kRecentFirst, k), [this, k] { OpenRecent(k); });
   for (const CommandId command : MovieCommands())
     hub.Connect(command, [this, command] { movie_player_.Control(command); });
-  hub.Connect(CommandId::kOpen360, [this] { viewer_360_.AskAndShow(); });
+  hub.Connect(CommandId::kOpen360, [this] { Open360(); });
   hub.Connect(CommandId::kShow360, [this] { Show360(); });
   hub.ConnectTimer(kTimerEyeFi, [this] { WatchTick(); });
 }
@@ -52,6 +52,36 @@ void Navigator::ConnectTo(CommandHub& hub) {
 void Navigator::Show360() {
   if (left_file.empty()) return;
   viewer_360_.Show(left_file, store_.GetInt("n360mode", 0), store_.GetInt("n360swap", 0));
+}
+
+// From here on the files opened (chosen here, dropped, named on the command line, taken from the
+// recent list) and the files stepped to go to the 360 viewer, until another open command.
+void Navigator::Open360() {
+  const std::vector<std::string> files = viewer_360_.Ask(open_folder_);
+  if (files.empty()) return;
+  in_360_ = true;
+  current_file = files.front();
+  shell_.PostCommand(CommandId::kOpenStereoFile);
+}
+
+// One file in the 360 viewer, stepping through the 360 files of its folder.
+void Navigator::Open360File(const std::string& file) {
+  CommonStart(true, file);
+  open_folder_ = FolderOf(file);
+  mode_ = NavigationMode::kSingle;
+  EndListMode();
+  SetPictures(ScanFolder(file, k360Media));
+  Show360File(file, store_.GetInt("n360swap", 0));
+  UpdateRecent(file, {});
+}
+
+void Navigator::Show360File(const std::string& file, int swap) {
+  slots_.current = ImagePair{};
+  viewer_360_.Show(file, store_.GetInt("n360mode", 0), swap);
+  left_file = file;
+  right_file.clear();
+  hub_.SetTitle(CommandHub::SingleTitle(file, index(), int(pictures_.size())));
+  view_.picture_shown = 1;
 }
 
 ScreenSize Navigator::Screen() const {
@@ -274,6 +304,7 @@ std::optional<ChosenFile> Navigator::AskFile(OpenDialogKind kind, std::string_vi
 }
 
 void Navigator::AskStereoFile() {
+  in_360_ = false;  // the other open commands leave the 360 viewer's mode
   const std::optional<ChosenFile> chosen =
       AskFile(OpenDialogKind::kStereoFile, StringText(50), open_folder_);
   if (!chosen) return;
@@ -287,6 +318,10 @@ void Navigator::OpenStereoFile() {
   current_file = AbsolutePath(current_file);
   const std::string file = current_file;
   if (!ReportMissing({file})) return;
+  if (in_360_) {
+    Open360File(file);
+    return;
+  }
   CommonStart(true, file);
   open_folder_ = FolderOf(file);
   mode_ = NavigationMode::kSingle;
@@ -325,6 +360,7 @@ bool Navigator::ConfirmPair(const std::string& right) {
 }
 
 void Navigator::AskLeftFile() {
+  in_360_ = false;
   const std::optional<ChosenFile> chosen =
       AskFile(OpenDialogKind::kLeftFile, StringText(51), open_folder_);
   if (!chosen) return;

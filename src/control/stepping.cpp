@@ -132,6 +132,11 @@ void Navigator::Step(bool forward) {
   hub_.sequence().index = plan.index;
   right_index_ = plan.right_index;
   const int index = plan.index;
+  if (in_360_ && mode_ == NavigationMode::kSingle) {
+    prefetcher_.Cancel();
+    Show360File(plan.left, store_.GetInt("n360swap", 0));
+    return;
+  }
   if (mode_ != NavigationMode::kSingle) {
     if (plan.left.empty()) return;
     if (plan.right_from_folder) {

@@ -11,8 +11,10 @@ void NullViewer360::Show(const std::string& file, int mode, int swap) {
   shell_.MessageBox(kNoViewer, file, MessageIcon::kWarning);
 }
 
-void NullViewer360::AskAndShow() {
+std::vector<std::string> NullViewer360::Ask(const std::string& start_folder) {
+  (void)start_folder;
   shell_.MessageBox(kNoViewer, "360 viewer", MessageIcon::kWarning);
+  return {};
 }
 
 }  // namespace tavora

@@ -16,7 +16,7 @@ constexpr std::string_view kMovie[] = {"AVI", "QT",  "MOV", "MPG", "MPEG",
 constexpr std::string_view kMpoOrAvi[] = {"MPO", "AVI"};
 constexpr std::string_view kMpo[] = {"MPO"};
 constexpr std::string_view kJpeg[] = {"JPG", "JPEG", "JPS"};
-constexpr std::string_view kJpgMp4[] = {"JPG", "MP4"};
+constexpr std::string_view k360[] = {"JPG", "JPEG", "MP4", "WEBM"};
 // Every kind the program opens by name; MPO is not among them.
 constexpr std::string_view kAll[] = {"JPG", "JPEG", "JPS", "GIF",  "BMP", "AVI",
                                      "QT",  "MOV",  "MPG", "MPEG", "M1V", "WMV",
@@ -34,8 +34,8 @@ std::span<const std::string_view> ListFor(int list) {
       return kMpo;
     case kJpegFamily:
       return kJpeg;
-    case kJpgOrMp4:
-      return kJpgMp4;
+    case k360Media:
+      return k360;
     default:
       return kAll;
   }

@@ -11,7 +11,7 @@ enum PictureList {
   kMultiPictureOrAvi = 3,
   kMultiPicture = 4,
   kJpegFamily = 5,
-  kJpgOrMp4 = 6,
+  k360Media = 6,  // what the 360 viewer shows: JPEG pictures, MP4 and WebM movies
   kAllKnown = 0,  // any number outside 1..6
 };
 

@@ -72,8 +72,20 @@ struct RecordingPlayer : MoviePlayer {
   Image last_frame;   // what Close hands back
 };
 
+// A 360 viewer that shows whatever it is given and remembers it; Ask answers with `chosen`.
+struct RecordingViewer360 : Viewer360 {
+  void Show(const std::string& file, int mode, int swap) override {
+    shown.push_back(file + "|" + std::to_string(mode) + "|" + std::to_string(swap));
+  }
+  std::vector<std::string> Ask(const std::string&) override { return chosen; }
+  void Close() override { ++closed; }
+  std::vector<std::string> shown, chosen;
+  int closed = 0;
+};
+
 struct Rig {
   RecordingPlayer player;  // before the navigator, which keeps it
+  RecordingViewer360 viewer360;
   // with_player false: the program has no movie player and no 360 viewer of its own.
   // background: stills are prepared on the navigator's worker and shown when the test runs what
   // it posted to the window (RunPosted, Settle).
@@ -98,6 +110,7 @@ struct Rig {
       return answer;
     };
     s.movie_player = with_player_ ? &player : nullptr;
+    s.viewer_360 = with_player_ ? &viewer360 : nullptr;
     s.screen = [this] { return screen; };
     s.open_music = [this](const std::string& file) {
       music.push_back("open " + file);
@@ -148,6 +161,15 @@ struct Rig {
   std::vector<std::string> music;
   ScreenSize screen{64, 48};
 };
+
+// Dispatches what the navigator posted, as the window's turns would, until nothing is left.
+inline void RunPostedCommands(Rig& rig) {
+  while (!rig.shell.posted.empty()) {
+    const CommandId id = rig.shell.posted.front();
+    rig.shell.posted.erase(rig.shell.posted.begin());
+    rig.hub.Dispatch(id);
+  }
+}
 
 // A small JPEG of busy, seeded content, with a comment segment when one is given (the comment
 // band is then drawn into the prepared views).

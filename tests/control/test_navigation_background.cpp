@@ -33,15 +33,6 @@ void WriteFifo(const TempDir& dir, const std::string& name) {
   ASSERT_EQ(mkfifo(dir.File(name).c_str(), 0600), 0);
 }
 
-// Runs the commands the navigator queued for the window, as the window would.
-void RunPostedCommands(Rig& rig) {
-  while (!rig.shell.posted.empty()) {
-    const CommandId id = rig.shell.posted.front();
-    rig.shell.posted.erase(rig.shell.posted.begin());
-    rig.hub.Dispatch(id);
-  }
-}
-
 TEST(NavigationUnshown, AFileThatIsNoPictureIsReportedAndTheFolderStillSteps) {
   TempDir dir;
   WritePicture(dir, "a.jps", kRed);

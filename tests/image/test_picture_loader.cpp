@@ -34,8 +34,10 @@ TEST(PictureType, MatchesByTrailingLettersIgnoringCase) {
       {"x.avi", kMultiPictureOrAvi, 1},
       {"x.Mts", kMovies, 1},
       {"x.tiff", kAllKnown, 1},
-      {"x.mp4", kJpgOrMp4, 1},
-      {"x.jpeg", kJpgOrMp4, 0},
+      {"x.mp4", k360Media, 1},
+      {"x.jpeg", k360Media, 1},
+      {"x.webm", k360Media, 1},
+      {"x.jps", k360Media, 0},
       {"", kStillPictures, 0},
       {"x.txt", kAllKnown, 0},
       {".hidden/x.png", kStillPictures, 1},  // only the last component counts
