@@ -2,8 +2,13 @@
 
 #ifdef TAVORA_HAVE_QT_TEXT
 #include <dlfcn.h>
+#include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -25,5 +30,14 @@ int main(int argc, char** argv) {
   auto app = std::make_unique<QApplication>(argc, argv);
   tavora::InstallQtTextRenderer();
 #endif
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+#if defined(TAVORA_HAVE_QT_TEXT) && defined(__SANITIZE_ADDRESS__)
+  // Under the sanitizer's allocator the web engine's shutdown at the process's end can wait for
+  // its own threads forever. The leak check is made now, with the application still alive (what
+  // it holds is reachable, not leaked), and the end is left to the system.
+  __lsan_do_leak_check();
+  std::fflush(nullptr);
+  _exit(status);
+#endif
+  return status;
 }

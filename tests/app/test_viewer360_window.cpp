@@ -60,6 +60,9 @@ class Viewer360WebView : public ::testing::Test {
   }
   void TearDown() override {
     viewer.reset();
+    // The web engine finishes closing the page on the event loop; left to the process's end, its
+    // shutdown can wait for it forever.
+    QTest::qWait(200);
     unsetenv("XDG_RUNTIME_DIR");
   }
 

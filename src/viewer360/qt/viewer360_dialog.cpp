@@ -45,17 +45,22 @@ void Viewer360Dialog::ShowPage(const QUrl& page) {
 }
 
 bool Viewer360Dialog::eventFilter(QObject* watched, QEvent* event) {
+  // Every object's events pass here, some while the object is still being made or unmade: only
+  // key events, which go to whole widgets, are looked at further.
+  const QEvent::Type type = event->type();
+  if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+    return QDialog::eventFilter(watched, event);
   const auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || (widget != this && !isAncestorOf(widget)))
     return QDialog::eventFilter(watched, event);
-  if (event->type() == QEvent::ShortcutOverride) {
+  if (type == QEvent::ShortcutOverride) {
     // Our keys come as key presses, whatever the page's widget would make of them.
     if (IsOwnKey(static_cast<QKeyEvent*>(event)->key())) {
       event->accept();
       return true;
     }
-  } else if (event->type() == QEvent::KeyPress) {
-    if (HandleKey(static_cast<QKeyEvent*>(event)->key())) return true;
+  } else if (HandleKey(static_cast<QKeyEvent*>(event)->key())) {
+    return true;
   }
   return QDialog::eventFilter(watched, event);
 }
