@@ -1,4 +1,6 @@
 // The program's entry point: --help, --version, --render, or the viewer window.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -84,5 +86,12 @@ int RunCommandLine(int argc, char** argv) {
 }  // namespace tavora
 
 int main(int argc, char** argv) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The web engine, linked in for the 360 viewer, opens OpenGL as the first application object is
+  // made, even for --render; Mesa then unloads its driver when the display closes, before the
+  // sanitizer's leak check, which would blame an unknown module. Kept loaded, the driver's own
+  // allocations are named in the report and set aside there.
+  dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+#endif
   return tavora::RunCommandLine(argc, argv);
 }
