@@ -145,6 +145,8 @@ TEST_F(Render, SwapOffsetZoomAndTwoFiles) {
   ASSERT_EQ(Tavora("--render " + Out() + " --zoom 50 --window 400x200 " + In()).status, 0);
   EXPECT_EQ(At(Result(), 49, 100), kBlack);
   EXPECT_EQ(At(Result(), 50, 100), kBlue);
+  // A comment band draws text, and the program still ends cleanly.
+  EXPECT_EQ(Tavora("--render " + Out() + " --comment hello --window 400x200 " + In()).status, 0);
   // A left and a right file.
   Image red = test::MakeImage(100, 100, [](int, int) { return kRed; });
   Image blue = test::MakeImage(100, 100, [](int, int) { return kBlue; });

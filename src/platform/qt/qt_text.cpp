@@ -8,7 +8,6 @@
 #include <QString>
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 
 #include "platform/text.h"
 
@@ -49,7 +48,10 @@ void InstallQtTextRenderer() {
     static int argc = 1;
     static char name[] = "tavora";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
+    // Never destroyed: the web engine linked into the program tears its OpenGL context down
+    // before the application at exit, and the application's own teardown then touches it.
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
   }
   static QtTextRenderer renderer;
   SetTextRenderer(&renderer);
