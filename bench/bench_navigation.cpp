@@ -189,18 +189,6 @@ void NextPicture(benchmark::State& state, int method, bool prefetch) {
 
 constexpr double kFrameMs = 1000.0 / 60.0;
 
-// Keeps each benchmark's time per step for the ratios printed at the end.
-class FrameReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        ms[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> ms;
-};
-
 }  // namespace
 }  // namespace tavora
 
@@ -221,15 +209,15 @@ int main(int argc, char** argv) {
     prefetched.push_back("NextPicture/" + std::string(info.name) + "_prefetched");
     add(prefetched.back(), CodeOf(info.method), true);
   }
-  FrameReporter reporter;
+  bench::KeepingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("prefetched \"next\" / one 60 Hz frame (%.1f ms):\n", kFrameMs);
   double worst = 0;
   for (const std::string& name : prefetched) {
-    const auto it = reporter.ms.find(name + "/iterations:16/manual_time");
-    if (it == reporter.ms.end()) continue;
-    worst = std::max(worst, it->second / kFrameMs);
-    std::printf("  %-45s %.2f\n", name.c_str(), it->second / kFrameMs);
+    const auto it = reporter.times.find(name + "/iterations:16/manual_time");
+    if (it == reporter.times.end()) continue;
+    worst = std::max(worst, it->second.real / kFrameMs);
+    std::printf("  %-45s %.2f\n", name.c_str(), it->second.real / kFrameMs);
   }
   std::printf("  worst %.2f\n", worst);
   benchmark::Shutdown();

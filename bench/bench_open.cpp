@@ -124,18 +124,6 @@ BENCHMARK(BM_BareDecode)->Apply(Sizes);
 BENCHMARK(BM_Open)->Apply(Sizes);
 BENCHMARK(BM_OpenWhole)->Apply(Sizes);
 
-// Keeps each benchmark's CPU time per iteration for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        cpu_ms[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> cpu_ms;
-};
-
 // Peak memory growth of one open, in a child process so that nothing before counts.
 void ReportPeakGrowth(const char* label, bool whole, const std::string& path, double pixels) {
   std::fflush(stdout);
@@ -167,15 +155,15 @@ int main(int argc, char** argv) {
   using namespace tavora;
   benchmark::Initialize(&argc, argv);
   TheFiles();
-  RatioReporter reporter;
+  bench::KeepingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const Size& s : kSizes) {
     const std::string mp = "/MP:" + std::to_string(s.megapixels) + "/process_time";
-    const double bare = reporter.cpu_ms["BM_BareDecode" + mp];
+    const double bare = reporter.times["BM_BareDecode" + mp].cpu;
     if (bare <= 0) continue;
     std::printf("%2d MP: open / bare decode %.2f, decoded whole first / bare decode %.2f\n",
-                s.megapixels, reporter.cpu_ms["BM_Open" + mp] / bare,
-                reporter.cpu_ms["BM_OpenWhole" + mp] / bare);
+                s.megapixels, reporter.times["BM_Open" + mp].cpu / bare,
+                reporter.times["BM_OpenWhole" + mp].cpu / bare);
   }
   std::printf("peak memory growth of one open:\n");
   for (const Size& s : kSizes) {

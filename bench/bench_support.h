@@ -1,10 +1,14 @@
 // What the benchmark programs share.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "image/image.h"
@@ -81,5 +85,21 @@ void BareLibjpegDecode(const std::vector<uint8_t>& bytes, Use use) {
   use(buffer);
   std::free(buffer);
 }
+
+// The console's report, keeping each benchmark's real and CPU time per iteration (in its unit)
+// for the ratios a benchmark prints after it.
+class KeepingReporter : public benchmark::ConsoleReporter {
+ public:
+  struct Times {
+    double real = 0, cpu = 0;
+  };
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+        times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, Times> times;
+};
 
 }  // namespace tavora::bench

@@ -76,15 +76,10 @@ void Navigator::ShowListEntry(bool opening, bool forward) {
 
   if (entry.kind >= 30) {
     in_360_ = true;
-    slots_.current = ImagePair{};
     MusicForMovie(MediaKindOf(entry.left) == 'm');
     // The entry's own eye order when the list opens; stepping keeps the one last chosen.
-    viewer_360_.Show(entry.left, entry.kind - 30,
-                     opening ? entry.swap : store_.GetInt("n360swap", 0));
-    left_file = entry.left;
-    right_file.clear();
-    hub_.SetTitle(CommandHub::SingleTitle(entry.left, index, list_count_));
-    view_.picture_shown = 1;
+    Show360File(entry.left, entry.kind - 30, opening ? entry.swap : store_.GetInt("n360swap", 0),
+                index, list_count_);
     return;
   }
   viewer_360_.Close();  // the show has moved on from the 360 viewer

@@ -132,7 +132,8 @@ class Navigator {
   void Show360();
   void Open360();
   void Open360File(const std::string& file);
-  void Show360File(const std::string& file, int swap);
+  void Show360InFolder(const std::string& file);
+  void Show360File(const std::string& file, int mode, int swap, int index, int count);
   ScreenSize Screen() const;
   PrepareContext Context();
   void SetPictures(FolderScan scan);

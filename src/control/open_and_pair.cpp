@@ -71,16 +71,23 @@ void Navigator::Open360File(const std::string& file) {
   mode_ = NavigationMode::kSingle;
   EndListMode();
   SetPictures(ScanFolder(file, k360Media));
-  Show360File(file, store_.GetInt("n360swap", 0));
+  Show360InFolder(file);
   UpdateRecent(file, {});
 }
 
-void Navigator::Show360File(const std::string& file, int swap) {
+// A file of the scanned folder, in the mode and eye order last chosen.
+void Navigator::Show360InFolder(const std::string& file) {
+  Show360File(file, store_.GetInt("n360mode", 0), store_.GetInt("n360swap", 0), index(),
+              int(pictures_.size()));
+}
+
+// The file in the viewer, as picture `index` of `count` in the titles.
+void Navigator::Show360File(const std::string& file, int mode, int swap, int index, int count) {
   slots_.current = ImagePair{};
-  viewer_360_.Show(file, store_.GetInt("n360mode", 0), swap);
+  viewer_360_.Show(file, mode, swap);
   left_file = file;
   right_file.clear();
-  hub_.SetTitle(CommandHub::SingleTitle(file, index(), int(pictures_.size())));
+  hub_.SetTitle(CommandHub::SingleTitle(file, index, count));
   view_.picture_shown = 1;
 }
 

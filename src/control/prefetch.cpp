@@ -154,8 +154,20 @@ std::shared_ptr<Prefetcher::Job> Prefetcher::MakeJob(const std::string& left,
   return job;
 }
 
+bool Prefetcher::HoldsJobFor(const std::string& left, const std::string& right,
+                             const ViewState& view, const PictureState& picture,
+                             ScreenSize screen) const {
+  return job_ && job_->left == left && job_->right == right &&
+         StillCurrent(*job_, view, picture, screen);
+}
+
 void Prefetcher::Start(const std::string& left, const std::string& right, const ViewState& view,
                        const PictureState& picture, ScreenSize screen) {
+  {
+    // The same preparation asked for again keeps what is done or under way.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (HoldsJobFor(left, right, view, picture, screen)) return;
+  }
   std::shared_ptr<Job> job = MakeJob(left, right, view, picture, screen, /*clear_comment=*/true);
   if (!job->left_id.exists || (!right.empty() && !job->right_id.exists)) {
     Cancel();
@@ -165,10 +177,6 @@ void Prefetcher::Start(const std::string& left, const std::string& right, const 
   std::shared_ptr<Job> dropped;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    // The same preparation asked for again keeps what is done or under way.
-    if (job_ && job_->left == left && job_->right == right &&
-        StillCurrent(*job_, view, picture, screen))
-      return;
     dropped = std::exchange(job_, std::move(job));
     if (!worker_.joinable()) worker_ = std::thread(&Prefetcher::Run, this);
   }
@@ -182,8 +190,7 @@ void Prefetcher::Load(const std::string& left, const std::string& right, const V
   std::shared_ptr<Job> dropped;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (job_ && job_->left == left && job_->right == right &&
-        StillCurrent(*job_, view, picture, screen)) {
+    if (HoldsJobFor(left, right, view, picture, screen)) {
       if (job_->state != Job::State::kDone) {
         job_->finished = std::move(finished);
         return;

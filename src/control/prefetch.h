@@ -106,6 +106,9 @@ class Prefetcher {
   // Whether the job's result is what preparing now would give.
   static bool StillCurrent(const Job& job, const ViewState& view, const PictureState& picture,
                            ScreenSize screen);
+  // Whether the job held is for these names and still current (the lock held).
+  bool HoldsJobFor(const std::string& left, const std::string& right, const ViewState& view,
+                   const PictureState& picture, ScreenSize screen) const;
   // A job no longer wanted: a decode under way for it may give up.
   static void Drop(Job* job);
   // Hands the job's result and its changes to the state over.

@@ -134,7 +134,7 @@ void Navigator::Step(bool forward) {
   const int index = plan.index;
   if (in_360_ && mode_ == NavigationMode::kSingle) {
     prefetcher_.Cancel();
-    Show360File(plan.left, store_.GetInt("n360swap", 0));
+    Show360InFolder(plan.left);
     return;
   }
   if (mode_ != NavigationMode::kSingle) {

@@ -1,6 +1,6 @@
 // Bilinear enlargement in 8-bit fixed point. Every step between two samples is
 // floor(f x p / 255) + floor((255 - f) x q / 255), the rule the pictures have always been
-// enlarged with; it is computed here on 16-bit lanes, eight or sixteen bytes at a time.
+// enlarged with; it is computed here on 16-bit lanes, sixteen or thirty-two bytes at a time.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -69,41 +69,6 @@ __attribute__((target("avx2"))) int MixWide(const uint8_t* p, const uint8_t* q, 
   return j;
 }
 
-bool HasAvx512() {
-  static const bool has = __builtin_cpu_supports("avx512bw");
-  return has;
-}
-
-__attribute__((target("avx512bw"))) inline __m512i Mix32(__m512i p, __m512i q, __m512i f) {
-  const __m512i one = _mm512_set1_epi16(1), k = _mm512_set1_epi16(257);
-  const __m512i g = _mm512_sub_epi16(_mm512_set1_epi16(255), f);
-  return _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(p, f), one), k),
-                          _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(q, g), one), k));
-}
-
-// MixWide sixty-four bytes a step.
-__attribute__((target("avx512bw"))) int MixWider(const uint8_t* p, const uint8_t* q,
-                                                 const uint8_t* f, uint8_t weight, uint8_t* out,
-                                                 int n) {
-  const __m512i z = _mm512_setzero_si512();
-  const __m512i fixed = _mm512_set1_epi16(weight);
-  int j = 0;
-  for (; j + 64 <= n; j += 64) {
-    const __m512i pv = _mm512_loadu_si512(p + j);
-    const __m512i qv = _mm512_loadu_si512(q + j);
-    __m512i f_lo = fixed, f_hi = fixed;
-    if (f) {
-      const __m512i fv = _mm512_loadu_si512(f + j);
-      f_lo = _mm512_unpacklo_epi8(fv, z);
-      f_hi = _mm512_unpackhi_epi8(fv, z);
-    }
-    const __m512i lo = Mix32(_mm512_unpacklo_epi8(pv, z), _mm512_unpacklo_epi8(qv, z), f_lo);
-    const __m512i hi = Mix32(_mm512_unpackhi_epi8(pv, z), _mm512_unpackhi_epi8(qv, z), f_hi);
-    _mm512_storeu_si512(out + j, _mm512_packus_epi16(lo, hi));
-  }
-  return j;
-}
-
 inline __m128i Mix8(__m128i p, __m128i q, __m128i f) {
   const __m128i one = _mm_set1_epi16(1), k = _mm_set1_epi16(257);
   const __m128i g = _mm_sub_epi16(_mm_set1_epi16(255), f);
@@ -117,9 +82,7 @@ void MixBytes(const uint8_t* p, const uint8_t* q, const uint8_t* f, uint8_t weig
               int n) {
   int j = 0;
 #if TAVORA_ENLARGE_X86
-  // Each width takes what the wider one left, so rows of varied lengths run every path.
-  if (HasAvx512()) j = MixWider(p, q, f, weight, out, n);
-  if (HasAvx2()) j += MixWide(p + j, q + j, f ? f + j : nullptr, weight, out + j, n - j);
+  if (HasAvx2()) j = MixWide(p, q, f, weight, out, n);
   const __m128i z = _mm_setzero_si128();
   const __m128i fixed = _mm_set1_epi16(weight);
   for (; j + 16 <= n; j += 16) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -304,13 +305,28 @@ FittedSize FitSize(int w, int h, int bw, int bh) {
   return size;
 }
 
-bool FitImageInto(const Image& source, int bw, int bh, std::span<const FitPart> parts) {
-  if (!ImagePixelsInBlock(source) || ImageBitCount(source) != 24) return false;
+namespace {
+
+struct FitSizes {
+  int w, h, bw, bh;
+};
+
+// The source's size and the box (a side of 0 is the source's own); none for a source the fit
+// does not take.
+std::optional<FitSizes> SizesOf(const Image& source, int bw, int bh) {
+  if (!ImagePixelsInBlock(source) || ImageBitCount(source) != 24) return std::nullopt;
   const int32_t w = int32_t(LoadLE32(source.header() + dib::kWidth));
   const int32_t h = int32_t(LoadLE32(source.header() + dib::kHeight));
-  if (w < 1 || w > 65535 || h < 1 || h > 65535) return false;
-  if (bw == 0) bw = w;
-  if (bh == 0) bh = h;
+  if (w < 1 || w > 65535 || h < 1 || h > 65535) return std::nullopt;
+  return FitSizes{w, h, bw == 0 ? w : bw, bh == 0 ? h : bh};
+}
+
+}  // namespace
+
+bool FitImageInto(const Image& source, int box_w, int box_h, std::span<const FitPart> parts) {
+  const std::optional<FitSizes> sizes = SizesOf(source, box_w, box_h);
+  if (!sizes) return false;
+  const auto [w, h, bw, bh] = *sizes;
 
   Layout L;
   std::vector<Layout> layouts;
@@ -338,17 +354,13 @@ bool FitImageInto(const Image& source, int bw, int bh, std::span<const FitPart> 
   return !failure.failed;
 }
 
-Image FitImage(const Image& source, int bw, int bh) {
-  if (!ImagePixelsInBlock(source) || ImageBitCount(source) != 24) return Image();
-  const int32_t w = int32_t(LoadLE32(source.header() + dib::kWidth));
-  const int32_t h = int32_t(LoadLE32(source.header() + dib::kHeight));
-  if (w < 1 || w > 65535 || h < 1 || h > 65535) return Image();
-  if (bw == 0) bw = w;
-  if (bh == 0) bh = h;
-  Image result = ImageCreate(bw, bh, 24);
+Image FitImage(const Image& source, int box_w, int box_h) {
+  const std::optional<FitSizes> sizes = SizesOf(source, box_w, box_h);
+  if (!sizes) return Image();
+  Image result = ImageCreate(sizes->bw, sizes->bh, 24);
   if (!result) return result;
-  const FitPart whole{&result, 0, bw, 0, 0};
-  if (!FitImageInto(source, bw, bh, {&whole, 1})) return Image();
+  const FitPart whole{&result, 0, sizes->bw, 0, 0};
+  if (!FitImageInto(source, sizes->bw, sizes->bh, {&whole, 1})) return Image();
   return result;
 }
 
@@ -357,8 +369,7 @@ Image FitImage(const Image& source, int bw, int bh) {
 struct StreamingFit::State {
   static constexpr int kChunkRows = 16;
   Layout L;
-  std::vector<Layout> parts;  // L written where each part asks
-  bool enlarging = false;
+  std::vector<Layout> parts;                                     // L written where each part asks
   std::vector<std::unique_ptr<ReducePlan>> plans;                // per part, when reducing
   std::vector<std::unique_ptr<fit_detail::Enlarger>> enlargers;  // per part, when enlarging
   std::vector<uint8_t> ring;
@@ -376,7 +387,7 @@ StreamingFit::StreamingFit(int w, int h, int bw, int bh, int batch,
     auto state = std::make_unique<State>();
     Layout& L = state->L;
     const bool placed = PlaceFit(w, h, bw, bh, L);
-    state->enlarging = placed && (L.fw > w || L.fh > h);
+    const bool enlarging = placed && (L.fw > w || L.fh > h);
     FitPart whole;
     if (parts.empty()) {
       state->result = ImageCreate(bw, bh, 24);
@@ -397,7 +408,7 @@ StreamingFit::StreamingFit(int w, int h, int bw, int bh, int batch,
     L.src = state->ring.data();
     if (!PartLayouts(L, placed, bw, bh, parts, state->parts)) return;
     for (const Layout& P : state->parts) {
-      if (state->enlarging)
+      if (enlarging)
         state->enlargers.push_back(std::make_unique<fit_detail::Enlarger>(P));
       else
         state->plans.push_back(std::make_unique<ReducePlan>(P));
@@ -426,14 +437,15 @@ bool StreamingFit::RowsDone(int rows) {
   State& st = *state_;
   if (st.parts.empty()) return true;
   const int64_t lowest_in = st.L.h - rows;  // the lowest source row there is
+  const bool enlarging = !st.enlargers.empty();
   while (st.next_top > 0 && !st.failure.failed) {
     const int first = std::max(0, st.next_top - State::kChunkRows);
-    const int64_t lowest = st.enlarging ? fit_detail::Enlarger::LowestSourceRow(st.L, first)
-                                        : SourceRowsOf(st.L, first, st.next_top).lowest;
+    const int64_t lowest = enlarging ? fit_detail::Enlarger::LowestSourceRow(st.L, first)
+                                     : SourceRowsOf(st.L, first, st.next_top).lowest;
     if (lowest < lowest_in) break;
     try {
       for (size_t i = 0; i < st.parts.size(); ++i) {
-        if (st.enlarging)
+        if (enlarging)
           st.enlargers[i]->MakeRows(first, st.next_top);
         else
           ReduceRange(st.parts[i], *st.plans[i], first, st.next_top, st.failure);

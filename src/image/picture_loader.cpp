@@ -223,7 +223,11 @@ struct ViewPlace {
   int width = 0, d = 0, placement = 0, h = 0, band = 0;
 };
 
-ViewPlace PlaceOfView(const PrepareContext& ctx, int width, int d, int placement, int h) {
+// View `view` (0 left) of `width` columns and h rows with the floating-window offset: both views
+// are d = |offset| percent of the width wider, and one of them is shifted by d.
+ViewPlace PlaceOfView(const PrepareContext& ctx, int width, int h, int view, int offset) {
+  const int d = int(std::abs(int64_t(offset) * width / 100));
+  const int placement = (view == 0) == (offset >= 0) ? d : 0;
   const int band = CommentShown(ctx) ? int(int64_t(h) * ctx.view.comment_size / 100) : 0;
   return {width, d, placement, h, band};
 }
@@ -250,16 +254,13 @@ struct StereoViews {
 
   static bool Make(int bw, int bh, void* sink, std::vector<FitPart>& parts) {
     auto& self = *static_cast<StereoViews*>(sink);
-    const int offset = self.ctx->view.floating_offset;
     const int half = bw / 2;
-    const int d = int(std::abs(int64_t(offset) * half / 100));
     for (int view = 0; view < 2; ++view) {
-      const int placement = (view == 0) == (offset >= 0) ? d : 0;
-      self.places[view] = PlaceOfView(*self.ctx, half, d, placement, bh);
-      self.views[view] = BlankView(self.places[view]);
+      const ViewPlace& place = self.places[view] =
+          PlaceOfView(*self.ctx, half, bh, view, self.ctx->view.floating_offset);
+      self.views[view] = BlankView(place);
       if (!self.views[view]) return false;
-      parts.push_back(
-          {&self.views[view], view == 0 ? 0 : half, half, placement, self.places[view].band});
+      parts.push_back({&self.views[view], view == 0 ? 0 : half, half, place.placement, place.band});
     }
     return true;
   }
@@ -343,18 +344,18 @@ int PrepareMpoFile(PrepareContext& ctx, const std::string& name, ImagePair& prep
 
 namespace {
 
-// Copies columns [x0, x0 + width) of source, all rows, into a new black Image of
-// (width + d) x (h + band) at column `placement`, aligned with the top; adds the comment band.
-Image PlaceView(PrepareContext& ctx, const Image& source, int x0, int width, int d, int placement) {
-  const ViewPlace place = PlaceOfView(ctx, width, d, placement, ImageHeight(source));
-  Image view = BlankView(place);
-  if (!view || width <= 0) return view;
+// Copies columns [x0, x0 + width) of source, all rows, into a new black Image where the view
+// goes, aligned with the top; adds the comment band.
+Image PlaceView(PrepareContext& ctx, const Image& source, int x0, int width, int view, int offset) {
+  const ViewPlace place = PlaceOfView(ctx, width, ImageHeight(source), view, offset);
+  Image out_view = BlankView(place);
+  if (!out_view || width <= 0) return out_view;
   for (int r = 0; r < place.h; ++r) {
     const uint8_t* in = ImageRow24(source, r) + 3 * size_t(x0);
-    uint8_t* out = ImageRow24(view, r + place.band) + 3 * size_t(placement);
+    uint8_t* out = ImageRow24(out_view, r + place.band) + 3 * size_t(place.placement);
     std::memcpy(out, in, 3 * size_t(width));
   }
-  return WithCommentBand(ctx, std::move(view), place);
+  return WithCommentBand(ctx, std::move(out_view), place);
 }
 
 }  // namespace
@@ -362,17 +363,12 @@ Image PlaceView(PrepareContext& ctx, const Image& source, int x0, int width, int
 Image SplitSideBySide(PrepareContext& ctx, const Image& image, int view, int offset) {
   if (!image || ImageBitCount(image) != 24) return Image();
   const int half = ImageWidth(image) / 2;
-  const int d = int(std::abs(int64_t(offset) * half / 100));
-  const int placement = (view == 0) == (offset >= 0) ? d : 0;
-  return PlaceView(ctx, image, view == 0 ? 0 : half, half, d, placement);
+  return PlaceView(ctx, image, view == 0 ? 0 : half, half, view, offset);
 }
 
 Image OffsetView(PrepareContext& ctx, const Image& image, int view, int offset) {
   if (!image || ImageBitCount(image) != 24) return Image();
-  const int w = ImageWidth(image);
-  const int d = int(std::abs(int64_t(offset) * w / 100));
-  const int placement = (view == 0) == (offset >= 0) ? d : 0;
-  return PlaceView(ctx, image, 0, w, d, placement);
+  return PlaceView(ctx, image, 0, ImageWidth(image), view, offset);
 }
 
 Image ScreenViewFromHalf(PrepareContext& ctx, const Image& image, int half) {

@@ -181,24 +181,38 @@ int NoPixels(uint32_t*, const uint8_t*, const uint8_t*, int) {
   return 0;
 }
 
-AnaglyphPixelsFunction AnaglyphPixelsFor(int stereo_type) {
+// A method's row merge, and its merge straight into window pixels.
+struct AnaglyphFunctions {
+  AnaglyphRowFunction row;
+  AnaglyphPixelsFunction pixels;
+};
+
+template <int kMethod>
+constexpr AnaglyphFunctions Wide() {
+  return {&GrayRow<kMethod>, &GrayPixels<kMethod>};
+}
+
+// A code outside 9..17 is taken as 9.
+AnaglyphFunctions FunctionsFor(int stereo_type) {
   switch (stereo_type) {
-    case 9:
-      return &GrayPixels<9>;
     case 10:
-      return &GrayPixels<10>;
+      return Wide<10>();
     case 11:
-      return &GrayPixels<11>;
+      return Wide<11>();
     case 12:
-      return &GrayPixels<12>;
+      return Wide<12>();
+    case 13:
+      return {&Row<13>, &NoPixels};
     case 14:
-      return &GrayPixels<14>;
+      return Wide<14>();
     case 15:
-      return &DuboisPixelsWide;
+      return {&DuboisRow, &DuboisPixelsWide};
+    case 16:
+      return {&Row<16>, &NoPixels};
     case 17:
-      return &GrayPixels<17>;
+      return Wide<17>();
     default:
-      return &NoPixels;
+      return Wide<9>();
   }
 }
 
@@ -348,33 +362,13 @@ int AnaglyphY10(int r, int g, int b) {
 }
 
 AnaglyphRowFunction AnaglyphRowFor(int stereo_type) {
-  switch (stereo_type) {
-    case 10:
-      return &GrayRow<10>;
-    case 11:
-      return &GrayRow<11>;
-    case 12:
-      return &GrayRow<12>;
-    case 13:
-      return &Row<13>;
-    case 14:
-      return &GrayRow<14>;
-    case 15:
-      return &DuboisRow;
-    case 16:
-      return &Row<16>;
-    case 17:
-      return &GrayRow<17>;
-    default:
-      return &GrayRow<9>;
-  }
+  return FunctionsFor(stereo_type).row;
 }
 
 int DrawAnaglyph(RenderContext& ctx, const EyeSource& left, const EyeSource& right) {
-  const AnaglyphRowFunction row_fn = AnaglyphRowFor(ctx.view.stereo_type);
-  return IsFrameSource(right)
-             ? DrawFrameAnaglyph(ctx, row_fn, AnaglyphPixelsFor(ctx.view.stereo_type), left)
-             : DrawPairAnaglyph(ctx, row_fn, left, right);
+  const AnaglyphFunctions functions = FunctionsFor(ctx.view.stereo_type);
+  return IsFrameSource(right) ? DrawFrameAnaglyph(ctx, functions.row, functions.pixels, left)
+                              : DrawPairAnaglyph(ctx, functions.row, left, right);
 }
 
 }  // namespace tavora

@@ -176,29 +176,30 @@ __attribute__((target("avx2"))) int Pixels(uint32_t* out, const uint8_t* a, cons
   return Merge<kMethod>(a, b, n, t, Store{out});
 }
 
-// Runs f<method>() for the methods the wide path has terms for; 0 for any other.
+// f<kMethod>() when the terms the method needs were fitted; 0 when not.
+template <int kMethod, typename F>
+int WithTerms(const Terms& t, F f) {
+  const bool fitted = UsesLuma(kMethod) ? t.luma.has_value() : t.lifted.has_value();
+  return fitted ? f(std::integral_constant<int, kMethod>{}, t) : 0;
+}
+
+// Runs f for the methods the wide path has; 0 for any other.
 template <typename F>
 int ForMethod(int stereo_type, F f) {
   const Terms& t = TheTerms();
-  constexpr int kGrayRedCyan = CodeOf(StereoMethod::kGrayRedCyan);
-  constexpr int kGrayRedGreen = CodeOf(StereoMethod::kGrayRedGreen);
-  constexpr int kGrayRedBlue = CodeOf(StereoMethod::kGrayRedBlue);
-  constexpr int kHalfColor = CodeOf(StereoMethod::kHalfColorAnaglyph);
-  constexpr int kGrayYellowBlue = CodeOf(StereoMethod::kGrayYellowBlue);
-  constexpr int kHalfColorYellowBlue = CodeOf(StereoMethod::kHalfColorYellowBlue);
   switch (stereo_type) {
-    case kGrayRedCyan:
-      return t.lifted ? f(std::integral_constant<int, kGrayRedCyan>{}, t) : 0;
-    case kGrayRedGreen:
-      return t.lifted ? f(std::integral_constant<int, kGrayRedGreen>{}, t) : 0;
-    case kGrayRedBlue:
-      return t.lifted ? f(std::integral_constant<int, kGrayRedBlue>{}, t) : 0;
-    case kHalfColor:
-      return t.lifted ? f(std::integral_constant<int, kHalfColor>{}, t) : 0;
-    case kGrayYellowBlue:
-      return t.luma ? f(std::integral_constant<int, kGrayYellowBlue>{}, t) : 0;
-    case kHalfColorYellowBlue:
-      return t.luma ? f(std::integral_constant<int, kHalfColorYellowBlue>{}, t) : 0;
+    case CodeOf(StereoMethod::kGrayRedCyan):
+      return WithTerms<CodeOf(StereoMethod::kGrayRedCyan)>(t, f);
+    case CodeOf(StereoMethod::kGrayRedGreen):
+      return WithTerms<CodeOf(StereoMethod::kGrayRedGreen)>(t, f);
+    case CodeOf(StereoMethod::kGrayRedBlue):
+      return WithTerms<CodeOf(StereoMethod::kGrayRedBlue)>(t, f);
+    case CodeOf(StereoMethod::kHalfColorAnaglyph):
+      return WithTerms<CodeOf(StereoMethod::kHalfColorAnaglyph)>(t, f);
+    case CodeOf(StereoMethod::kGrayYellowBlue):
+      return WithTerms<CodeOf(StereoMethod::kGrayYellowBlue)>(t, f);
+    case CodeOf(StereoMethod::kHalfColorYellowBlue):
+      return WithTerms<CodeOf(StereoMethod::kHalfColorYellowBlue)>(t, f);
     default:
       return 0;
   }

@@ -76,13 +76,12 @@ void HostedViewer360::Show(const std::string& file, int mode, int swap) {
     made_full_screen_ = true;
   }
   if (!dialog_)
-    dialog_ =
-        new Viewer360Dialog(window_.owner, [this](Viewer360Key key) { KeyPressed(int(key)); });
+    dialog_ = new Viewer360Dialog(window_.owner, [this](Viewer360Key key) { KeyPressed(key); });
   dialog_->ShowPage(url);
 }
 
-void HostedViewer360::KeyPressed(int what) {
-  switch (Viewer360Key(what)) {
+void HostedViewer360::KeyPressed(Viewer360Key key) {
+  switch (key) {
     case Viewer360Key::kPrevious:
       if (window_.post_command) window_.post_command(CommandId::kPrevious);
       break;

@@ -18,6 +18,7 @@ class QWidget;
 namespace tavora {
 
 class Viewer360Dialog;
+enum class Viewer360Key;
 
 // What the viewer needs of the main window.
 struct Viewer360Window {
@@ -44,7 +45,7 @@ class HostedViewer360 final : public Viewer360 {
   void set_default_browser(bool on) { default_browser_ = on; }
 
  private:
-  void KeyPressed(int what);
+  void KeyPressed(Viewer360Key key);
 
   Viewer360Window window_;
   SettingsStore& store_;
