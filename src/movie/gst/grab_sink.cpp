@@ -3,15 +3,21 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include <iterator>
 #include <utility>
 
 namespace tavora {
 
 namespace {
 
-// The formats the composition reads: YUY2 first, the cheaper one to decode into.
-constexpr const char* kAnyCaps = "video/x-raw,format=(string){YUY2,BGR}";
-constexpr const char* kRgbCaps = "video/x-raw,format=(string)BGR";
+// The formats the composition reads: YUY2 first, the cheaper one to decode into. Its YUY2 is
+// BT.601 limited range, so frames of other matrices or of full range are converted to it; BGR is
+// made with the stream's own matrix and range. Pixels are square: the display shape is made here.
+constexpr const char* kAnyCaps =
+    "video/x-raw,format=(string)YUY2,colorimetry=(string)bt601,pixel-aspect-ratio=(fraction)1/1;"
+    "video/x-raw,format=(string)BGR,colorimetry=(string)sRGB,pixel-aspect-ratio=(fraction)1/1";
+constexpr const char* kRgbCaps =
+    "video/x-raw,format=(string)BGR,colorimetry=(string)sRGB,pixel-aspect-ratio=(fraction)1/1";
 
 bool VideoInfoOf(GstSample* sample, GstVideoInfo& info) {
   GstCaps* caps = sample ? gst_sample_get_caps(sample) : nullptr;
@@ -36,25 +42,57 @@ bool MapGrabbedFrame(GstSample* sample, GstMapInfo& map, GrabbedFrame& frame) {
   return true;
 }
 
+std::optional<int64_t> StreamTimeOf(GstPad* pad, GstBuffer* buffer) {
+  if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer)) return std::nullopt;
+  GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+  if (!event) return std::nullopt;
+  const GstSegment* segment = nullptr;
+  gst_event_parse_segment(event, &segment);
+  const guint64 time =
+      segment && segment->format == GST_FORMAT_TIME
+          ? gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer))
+          : GST_CLOCK_TIME_NONE;
+  gst_event_unref(event);
+  if (time == GST_CLOCK_TIME_NONE) return std::nullopt;
+  return int64_t(time);
+}
+
 GrabSink::GrabSink(bool rgb_only, bool sync, Handler handler) : handler_(std::move(handler)) {
   bin_ = gst_bin_new("Renderer");
   gst_object_ref_sink(bin_);
-  GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
-  appsink_ = gst_element_factory_make("appsink", nullptr);
-  if (!convert || !appsink_) {
-    if (convert) gst_object_unref(convert);
-    appsink_ = nullptr;
+  // Turned and scaled in the decoder's own format (the first converter only steps in for a format
+  // the turn does not take), then converted for the composition.
+  GstElement* chain[] = {gst_element_factory_make("videoconvert", nullptr),
+                         gst_element_factory_make("videoflip", nullptr),
+                         gst_element_factory_make("videoscale", nullptr),
+                         gst_element_factory_make("videoconvert", nullptr),
+                         gst_element_factory_make("appsink", nullptr)};
+  for (GstElement*& e : chain) {
+    if (e) continue;
+    for (GstElement* other : chain)
+      if (other) gst_object_unref(gst_object_ref_sink(other));
     return;
   }
+  GstElement* turn = chain[1];
+  appsink_ = chain[4];
+  // "auto" follows the stream's image-orientation tag (phones write a rotation).
+  gst_util_set_object_arg(G_OBJECT(turn), "video-direction", "auto");
   GstCaps* caps = gst_caps_from_string(rgb_only ? kRgbCaps : kAnyCaps);
   g_object_set(appsink_, "caps", caps, "sync", gboolean(sync), "max-buffers", 2u,
                "enable-last-sample", FALSE, "qos", gboolean(sync), nullptr);
   gst_caps_unref(caps);
-  gst_bin_add_many(GST_BIN(bin_), convert, appsink_, nullptr);
-  gst_element_link(convert, appsink_);
-  GstPad* pad = gst_element_get_static_pad(convert, "sink");
+  for (GstElement* e : chain) gst_bin_add(GST_BIN(bin_), e);
+  for (size_t i = 1; i < std::size(chain); ++i) gst_element_link(chain[i - 1], chain[i]);
+  GstPad* pad = gst_element_get_static_pad(chain[0], "sink");
   gst_element_add_pad(bin_, gst_ghost_pad_new("sink", pad));
   gst_object_unref(pad);
+  GstPad* last = gst_element_get_static_pad(chain[3], "src");
+  gst_pad_add_probe(
+      last,
+      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                      GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+      &GrabSink::OnPick, this, nullptr);
+  gst_object_unref(last);
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = &GrabSink::OnSample;
   callbacks.new_preroll = &GrabSink::OnPreroll;
@@ -69,7 +107,103 @@ GrabSink::~GrabSink() {
   std::lock_guard<std::mutex> hold(lock_);
   if (held_) gst_sample_unref(held_);
   held_ = nullptr;
+  if (held_back_) gst_buffer_unref(held_back_);
+  held_back_ = nullptr;
   if (bin_) gst_object_unref(bin_);
+}
+
+namespace {
+// Set while this thread sends a held frame on through the pad whose probe held it back.
+thread_local bool t_sending_held = false;
+}  // namespace
+
+GstPadProbeReturn GrabSink::OnPick(GstPad* pad, GstPadProbeInfo* info, gpointer self) {
+  return static_cast<GrabSink*>(self)->Pick(pad, info);
+}
+
+void GrabSink::SendHeld(GstPad* pad) {
+  GstBuffer* held = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(pick_lock_);
+    std::swap(held, held_back_);
+  }
+  if (!held) return;
+  t_sending_held = true;
+  gst_pad_push(pad, held);
+  t_sending_held = false;
+}
+
+GstPadProbeReturn GrabSink::Pick(GstPad* pad, GstPadProbeInfo* info) {
+  if (t_sending_held) return GST_PAD_PROBE_OK;
+  if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    const std::optional<int64_t> start = StreamTimeOf(pad, buffer);
+    FramePick::Action action = FramePick::Action::kPass;
+    {
+      std::lock_guard<std::mutex> hold(pick_lock_);
+      if (start && !first_frame_time_) first_frame_time_ = start;
+      if (!start) return GST_PAD_PROBE_OK;
+      action = pick_.OnFrame(*start);
+      if (action == FramePick::Action::kHold) {
+        if (held_back_) gst_buffer_unref(held_back_);
+        held_back_ = gst_buffer_ref(buffer);
+        return GST_PAD_PROBE_DROP;
+      }
+    }
+    if (action == FramePick::Action::kSendHeldThenPass) SendHeld(pad);
+    return GST_PAD_PROBE_OK;
+  }
+  if (!(GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_BOTH)) return GST_PAD_PROBE_OK;
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  switch (GST_EVENT_TYPE(event)) {
+    case GST_EVENT_FLUSH_STOP: {
+      std::lock_guard<std::mutex> hold(pick_lock_);
+      pick_.Flushed(gst_event_get_seqnum(event));
+      if (held_back_) gst_buffer_unref(held_back_);
+      held_back_ = nullptr;
+      break;
+    }
+    case GST_EVENT_EOS:
+    case GST_EVENT_SEGMENT_DONE: {
+      bool send = false;
+      {
+        std::lock_guard<std::mutex> hold(pick_lock_);
+        send = pick_.OnEnd();
+      }
+      if (send) SendHeld(pad);
+      break;
+    }
+    default:
+      break;
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+void GrabSink::TakeRgbOnly() {
+  if (!appsink_) return;
+  GstCaps* caps = gst_caps_from_string(kRgbCaps);
+  g_object_set(appsink_, "caps", caps, nullptr);
+  gst_caps_unref(caps);
+}
+
+void GrabSink::ArmPick(int64_t target, uint32_t seek) {
+  std::lock_guard<std::mutex> hold(pick_lock_);
+  pick_.Arm(target, seek);
+}
+
+std::optional<int64_t> GrabSink::first_after_seek() const {
+  std::lock_guard<std::mutex> hold(pick_lock_);
+  return pick_.first_after_seek();
+}
+
+std::optional<int64_t> GrabSink::picked() const {
+  std::lock_guard<std::mutex> hold(pick_lock_);
+  return pick_.picked();
+}
+
+std::optional<int64_t> GrabSink::first_frame_time() const {
+  std::lock_guard<std::mutex> hold(pick_lock_);
+  return first_frame_time_;
 }
 
 GstFlowReturn GrabSink::OnSample(GstAppSink* sink, gpointer self) {

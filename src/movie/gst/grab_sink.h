@@ -1,7 +1,9 @@
-// The grab sink: the end of every movie pipeline. A bin of videoconvert and appsink that takes
-// decoded frames as BGR or (unless only RGB is wanted) YUY2, hands each frame that is due to a
-// handler on the streaming thread, and holds it until the next one arrives so the window can copy
-// it. Frames prerolled while paused (after a seek or a frame step) are handed over at once.
+// The grab sink: the end of every movie pipeline. A bin that turns decoded frames the way the
+// stream says they are shown (its orientation tag, its pixel aspect) into BGR or (unless only RGB
+// is wanted) BT.601 limited-range YUY2, hands each frame that is due to a handler on the streaming
+// thread, and holds it until the next one arrives so the window can copy it. Frames prerolled
+// while paused (after a seek or a frame step) are handed over at once. After a seek it picks the
+// frame shown at the seek's target (see FramePick).
 #pragma once
 
 #include <gst/app/gstappsink.h>
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <optional>
 
+#include "movie/exact_seek.h"
 #include "stereo/movie_frame.h"
 
 namespace tavora {
@@ -40,8 +43,19 @@ class GrabSink {
   bool WithHeldFrame(const std::function<void(const GrabbedFrame& frame)>& use) const;
   // Hands the held frame to the handler again (a paused movie's view changed).
   void Redraw();
+  // Takes BGR only from now on (before the first frame): for full-range YUV, whose range the
+  // conversion to YUY2 would keep.
+  void TakeRgbOnly();
   // How many frames reached the handler.
   uint64_t frames() const;
+
+  // The flushes of the seek numbered `seek` pick the frame shown at `target` (stream time, ns).
+  void ArmPick(int64_t target, uint32_t seek);
+  // What the last picking seek found: its first frame and the frame picked (stream times).
+  std::optional<int64_t> first_after_seek() const;
+  std::optional<int64_t> picked() const;
+  // The stream time of the first frame that came through, none before it.
+  std::optional<int64_t> first_frame_time() const;
 
  private:
   static GstFlowReturn OnSample(GstAppSink* sink, gpointer self);
@@ -49,6 +63,10 @@ class GrabSink {
   void Take(GstSample* sample);
   // Hands the sample's frame to the handler.
   void Hand(GstSample* sample);
+  static GstPadProbeReturn OnPick(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+  GstPadProbeReturn Pick(GstPad* pad, GstPadProbeInfo* info);
+  // Sends the frame held back on (outside the pick's lock; it may wait there while paused).
+  void SendHeld(GstPad* pad);
 
   Handler handler_;
   GstElement* bin_ = nullptr;
@@ -56,7 +74,14 @@ class GrabSink {
   mutable std::mutex lock_;
   GstSample* held_ = nullptr;
   uint64_t frames_ = 0;
+  mutable std::mutex pick_lock_;  // over the pick, the frame held back and the first time
+  FramePick pick_;
+  GstBuffer* held_back_ = nullptr;
+  std::optional<int64_t> first_frame_time_;
 };
+
+// The stream time of a buffer on a pad (from the pad's segment); none when it has no time.
+std::optional<int64_t> StreamTimeOf(GstPad* pad, GstBuffer* buffer);
 
 // The frame a sample carries, as the composition reads it; false when it cannot be read.
 // `map` must stay mapped while the frame is used (the caller unmaps it).

@@ -1,13 +1,13 @@
 #include "movie/gst/movie_pipeline.h"
 
 #include <gst/pbutils/missing-plugins.h>
+#include <gst/video/video.h>
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string_view>
 
-#include "movie/control_panel_logic.h"
 #include "movie/gst/stereo_multiplexer.h"
 
 namespace tavora {
@@ -18,6 +18,8 @@ namespace {
 enum class Feed { kSink, kLeft, kRight, kBothInOrder };
 
 constexpr GstSeekFlags kSeekFlags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+// The longest wait for one attempt of a seek to show its frame.
+constexpr int kSeekWaitMs = 10000;
 
 bool CapsNameStarts(GstPad* pad, std::string_view prefix) {
   GstCaps* caps = gst_pad_get_current_caps(pad);
@@ -48,6 +50,17 @@ GstPad* AddChain(GstBin* bin, std::initializer_list<GstElement*> chain) {
   }
   for (GstElement* e : chain) gst_element_sync_state_with_parent(e);
   return gst_element_get_static_pad(*chain.begin(), "sink");
+}
+
+// Full-range YUV: converting it to YUY2 keeps its range (the converter's direct path from planar
+// YUV checks only the matrix), so it is taken as BGR.
+bool FullRangeYuv(GstPad* pad) {
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  GstVideoInfo info;
+  const bool known = caps && gst_video_info_from_caps(&info, caps);
+  if (caps) gst_caps_unref(caps);
+  return known && GST_VIDEO_INFO_IS_YUV(&info) &&
+         info.colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255;
 }
 
 GstElement* Make(const char* factory) {
@@ -83,6 +96,8 @@ struct MoviePipeline::Wiring {
   };
   GstBin* bin = nullptr;
   GstElement* sink = nullptr;
+  GrabSink* grab = nullptr;
+  bool rgb_eyes = false;
   GstElement* mux = nullptr;
   PipelineOptions options;
   std::mutex lock;
@@ -100,16 +115,21 @@ struct MoviePipeline::Wiring {
   void LinkEye(GstPad* pad, int eye) {
     if (eye_fed[eye]) return Discard(bin, pad);
     eye_fed[eye] = true;
+    // Each eye is turned as the stream declares before the join; the joined frame gets square
+    // pixels in the grab sink (eyes of different sizes are not scaled to fit each other).
     GstElement* filter = Make("capsfilter");
     if (filter) {
-      GstCaps* caps = gst_caps_from_string(options.rgb_only ? "video/x-raw,format=BGR"
-                                                            : "video/x-raw,format=YUY2");
+      // The two eyes agree on one format, which the first eye linked decides.
+      if (!eye_fed[1 - eye]) rgb_eyes = options.rgb_only || FullRangeYuv(pad);
+      GstCaps* caps = gst_caps_from_string(rgb_eyes ? "video/x-raw,format=BGR,colorimetry=sRGB"
+                                                    : "video/x-raw,format=YUY2,colorimetry=bt601");
       g_object_set(filter, "caps", caps, nullptr);
       gst_caps_unref(caps);
     }
-    GstElement* queue = Make("queue");
-    GstElement* convert = Make("videoconvert");
-    GstPad* in = AddChain(bin, {queue, convert, filter});
+    GstElement* turn = Make("videoflip");
+    if (turn) gst_util_set_object_arg(G_OBJECT(turn), "video-direction", "auto");
+    GstPad* in =
+        AddChain(bin, {Make("queue"), Make("videoconvert"), turn, Make("videoconvert"), filter});
     if (!in) return;
     gst_element_link_pads(filter, "src", mux, eye == 0 ? "Input0" : "Input1");
     LinkInto(pad, in);
@@ -128,9 +148,22 @@ struct MoviePipeline::Wiring {
     LinkInto(pad, in);
   }
 
+  // The earliest time stamp of the sound streams: with the first picture's, the movie's start.
+  std::optional<int64_t> first_sound;
+
+  static GstPadProbeReturn FirstSound(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    auto* self = static_cast<Wiring*>(data);
+    const std::optional<int64_t> time = StreamTimeOf(pad, GST_PAD_PROBE_INFO_BUFFER(info));
+    if (!time) return GST_PAD_PROBE_OK;
+    std::lock_guard<std::mutex> hold(self->lock);
+    if (!self->first_sound || *time < *self->first_sound) self->first_sound = time;
+    return GST_PAD_PROBE_REMOVE;
+  }
+
   void PadAdded(Source& source, GstPad* pad) {
     std::lock_guard<std::mutex> hold(lock);
     if (CapsNameStarts(pad, "audio/")) {
+      gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &Wiring::FirstSound, this, nullptr);
       if (source.sound) return LinkSound(pad);
       return Discard(bin, pad);
     }
@@ -151,6 +184,7 @@ struct MoviePipeline::Wiring {
   }
 
   void LinkToSink(GstPad* pad) {
+    if (FullRangeYuv(pad)) grab->TakeRgbOnly();
     GstElement* queue = Make("queue");
     GstPad* in = AddChain(bin, {queue});
     if (!in) return;
@@ -211,6 +245,36 @@ std::string ErrorText(GstMessage* message, bool* missing) {
   return text;
 }
 
+// The container's word on colours is dropped ahead of an H.264 or HEVC parser, which then takes
+// the stream's own: the MP4 demuxer here reports full-range streams as limited.
+GstPadProbeReturn DropContainerColours(GstPad*, GstPadProbeInfo* info, gpointer) {
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  if (!event || GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+  GstCaps* caps = nullptr;
+  gst_event_parse_caps(event, &caps);
+  if (!caps || gst_caps_get_size(caps) == 0 ||
+      !gst_structure_has_field(gst_caps_get_structure(caps, 0), "colorimetry"))
+    return GST_PAD_PROBE_OK;
+  GstCaps* own = gst_caps_copy(caps);
+  gst_structure_remove_field(gst_caps_get_structure(own, 0), "colorimetry");
+  GstEvent* replaced = gst_event_new_caps(own);
+  gst_caps_unref(own);
+  gst_event_unref(event);
+  GST_PAD_PROBE_INFO_DATA(info) = replaced;
+  return GST_PAD_PROBE_OK;
+}
+
+void OnElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
+  GstElementFactory* factory = gst_element_get_factory(element);
+  const char* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
+  if (std::string_view(name) != "h264parse" && std::string_view(name) != "h265parse") return;
+  if (GstPad* in = gst_element_get_static_pad(element, "sink")) {
+    gst_pad_add_probe(in, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &DropContainerColours, nullptr,
+                      nullptr);
+    gst_object_unref(in);
+  }
+}
+
 // Adds a file source and decoder for one file; false when an element is missing.
 bool AddDecoder(GstBin* bin, const std::string& file, MoviePipeline::Wiring::Source& source) {
   GstElement* src = Make("filesrc");
@@ -225,6 +289,7 @@ bool AddDecoder(GstBin* bin, const std::string& file, MoviePipeline::Wiring::Sou
   gst_element_link(src, decoder);
   g_signal_connect(decoder, "pad-added", G_CALLBACK(OnPadAdded), &source);
   g_signal_connect(decoder, "no-more-pads", G_CALLBACK(OnNoMorePads), &source);
+  g_signal_connect(decoder, "deep-element-added", G_CALLBACK(OnElementAdded), nullptr);
   return true;
 }
 
@@ -258,6 +323,7 @@ std::unique_ptr<MoviePipeline> MoviePipeline::Open(MovieShape shape, const std::
   w.bin = GST_BIN(p->pipeline_);
   w.options = options;
   w.sink = p->sink_->element();
+  w.grab = p->sink_.get();
   gst_bin_add(w.bin, w.sink);
   for (auto& s : w.sources) s.wiring = &w;
 
@@ -338,6 +404,10 @@ std::unique_ptr<MoviePipeline> MoviePipeline::Open(MovieShape shape, const std::
       return nullptr;
     }
     p->volume_ = w.volume;
+    // Time counts from the earliest time stamp of the movie's streams, as other players count it
+    // (in MPEG program and transport streams the pipeline's zero lies well before it).
+    p->first_frame_ = p->sink_->first_frame_time().value_or(0);
+    p->origin_ = std::min(p->first_frame_, w.first_sound.value_or(p->first_frame_));
   }
   why = PipelineFailure();
   return p;
@@ -400,16 +470,34 @@ bool MoviePipeline::Pause() {
   return gst_element_set_state(pipeline_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
 }
 
-bool MoviePipeline::SeekAt(double rate, int64_t position_ns) {
-  return gst_element_seek(pipeline_, rate, GST_FORMAT_TIME, kSeekFlags, GST_SEEK_TYPE_SET,
-                          std::max<int64_t>(0, position_ns), GST_SEEK_TYPE_SET,
-                          GST_CLOCK_TIME_NONE);
+bool MoviePipeline::SeekAt(double rate, int64_t position_ns, std::optional<int64_t> pick) {
+  GstEvent* seek =
+      gst_event_new_seek(rate, GST_FORMAT_TIME, kSeekFlags, GST_SEEK_TYPE_SET,
+                         std::max<int64_t>(0, position_ns), GST_SEEK_TYPE_SET, GST_CLOCK_TIME_NONE);
+  if (!seek) return false;
+  if (pick) sink_->ArmPick(*pick, gst_event_get_seqnum(seek));
+  return gst_element_send_event(pipeline_, seek);
 }
 
 bool MoviePipeline::CueStart() {
   if (!Pause()) return false;
   WaitSettled(5000);
-  return SeekAt(rate_, 0);
+  return SeekExactly(origin_);
+}
+
+// The seek starts a little before the target and the sink picks the frame shown at the target;
+// when the demuxer landed late, or the decoder may have trimmed the frame picked, it is made again
+// from further back.
+bool MoviePipeline::SeekExactly(int64_t target) {
+  SeekLanding landing;
+  landing.target = std::max<int64_t>(0, target);
+  landing.movie_start = first_frame_;
+  landing.frame = sink_->frame_duration_ns().value_or(0);
+  for (;; ++landing.attempt) {
+    if (!SeekAt(rate_, landing.StartOfAttempt(), landing.target)) return false;
+    if (!WaitSettled(kSeekWaitMs)) return true;  // still under way: what it finds is shown
+    if (!landing.NeedsAnotherAttempt(sink_->first_after_seek(), sink_->picked())) return true;
+  }
 }
 
 // The step goes to the sink that shows the frames; the pipeline would pass it to the sound too.
@@ -419,34 +507,36 @@ bool MoviePipeline::StepForward() {
                                 gst_event_new_step(GST_FORMAT_BUFFERS, 1, 1.0, TRUE, FALSE));
 }
 
-// An accurate seek into the middle of the frame before the one held: the decoder clips the time
-// stamps of a frame it was seeked into, so the frame is found from the frame rate, not from the
-// held frame's duration.
+// The frame shown just before the held one starts: frames keep their own time stamps (the pick
+// trims none), so this holds for any frame rate, variable ones too.
 bool MoviePipeline::StepBack() {
   WaitSettled(5000);
   const std::optional<int64_t> held = sink_->held_stream_time();
   if (!held) return false;
-  const int64_t d = sink_->frame_duration_ns().value_or(int64_t(kMinFrameIntervalMs) * GST_MSECOND);
-  const int64_t index = *held / d;
-  if (index <= 0) return SeekAt(rate_, d / 2);
-  return SeekAt(rate_, (index - 1) * d + d / 2);
+  return SeekExactly(std::max(first_frame_, *held - 1));
 }
 
+// Where the frame shown starts: after a seek the pipeline's own position is where the seek
+// started, a little before the frame picked.
 std::optional<double> MoviePipeline::Position() {
   gint64 ns = 0;
-  if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) return std::nullopt;
-  return double(ns) / double(GST_SECOND);
+  if (const std::optional<int64_t> held = sink_->held_stream_time()) {
+    ns = *held;
+  } else if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) {
+    return std::nullopt;
+  }
+  return double(std::max<int64_t>(0, ns - origin_)) / double(GST_SECOND);
 }
 
 bool MoviePipeline::Seek(double seconds) {
   if (!(seconds >= 0) || seconds > 1e9) return false;
-  return SeekAt(rate_, int64_t(seconds * double(GST_SECOND)));
+  return SeekExactly(origin_ + int64_t(std::llround(seconds * double(GST_SECOND))));
 }
 
 std::optional<double> MoviePipeline::Duration() {
   gint64 ns = 0;
   if (!gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) return std::nullopt;
-  return double(ns) / double(GST_SECOND);
+  return double(std::max<int64_t>(0, ns - origin_)) / double(GST_SECOND);
 }
 
 std::optional<double> MoviePipeline::Rate() {
@@ -458,10 +548,12 @@ bool MoviePipeline::SetRate(double rate) {
   if (!(rate > 0)) return false;
   gint64 ns = 0;
   if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0)
-    ns = sink_->held_stream_time().value_or(0);
-  if (!SeekAt(rate, ns)) return false;
+    ns = sink_->held_stream_time().value_or(origin_);
+  const double before = rate_;
   rate_ = rate;
-  return true;
+  if (SeekExactly(ns)) return true;
+  rate_ = before;
+  return false;
 }
 
 std::optional<int> MoviePipeline::Volume() {

@@ -83,13 +83,18 @@ class MoviePipeline final : public PlaybackBackend {
 
  private:
   MoviePipeline() = default;
-  bool SeekAt(double rate, int64_t position_ns);
+  // A flushing seek; with `pick`, the sink picks the frame shown at that time.
+  bool SeekAt(double rate, int64_t position_ns, std::optional<int64_t> pick = std::nullopt);
+  // Shows the frame shown at `target` (stream time, ns).
+  bool SeekExactly(int64_t target);
 
   GstElement* pipeline_ = nullptr;
   std::unique_ptr<GrabSink> sink_;
   std::unique_ptr<Wiring> wiring_;
   GstElement* volume_ = nullptr;  // the sound branch's volume, none without sound
   double rate_ = 1.0;
+  int64_t origin_ = 0;       // the movie's start: the earliest time stamp of its streams
+  int64_t first_frame_ = 0;  // the first picture's time stamp
   int volume_db_ = kFullVolume;
   std::function<void()> notify_;
 };
