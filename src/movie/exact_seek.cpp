@@ -62,7 +62,7 @@ bool SeekLanding::NeedsAnotherAttempt(std::optional<int64_t> first,
                                       std::optional<int64_t> picked) const {
   const int64_t start = StartOfAttempt();
   if (start <= movie_start || attempt >= kLongestDoubling) return false;
-  if (first && *first > target) return true;
+  if (!first || *first > target) return true;
   return picked && *picked == start;
 }
 

@@ -59,9 +59,10 @@ struct SeekLanding {
   // Where this attempt's seek starts: a little before the target (two frames, at least a tenth of
   // a second), then twice as far back each time, at the movie's start at the latest.
   int64_t StartOfAttempt() const;
-  // Whether a further attempt is needed: the first frame after the seek came after the target
-  // (the demuxer landed late), or the frame picked starts exactly where the seek started (the
-  // decoder may have trimmed it). Never once an attempt started at the beginning.
+  // Whether a further attempt is needed: no frame came after the seek, or the first came after the
+  // target (the demuxer landed late, maybe at the end), or the frame picked starts exactly where
+  // the seek started (the decoder may have trimmed it). Never once an attempt started at the
+  // beginning.
   bool NeedsAnotherAttempt(std::optional<int64_t> first, std::optional<int64_t> picked) const;
 };
 

@@ -100,7 +100,7 @@ TEST(SeekLanding, StartsALittleBeforeAndGoesFurtherBackUntilTheLandingWillDo) {
   // The frame picked starts where the seek started: the decoder may have trimmed it.
   EXPECT_TRUE(landing.NeedsAnotherAttempt(9'900 * kMs, 9'900 * kMs));
   EXPECT_FALSE(landing.NeedsAnotherAttempt(9'920 * kMs, 9'980 * kMs));
-  EXPECT_FALSE(landing.NeedsAnotherAttempt(std::nullopt, std::nullopt)) << "nothing came";
+  EXPECT_TRUE(landing.NeedsAnotherAttempt(std::nullopt, std::nullopt)) << "landed at the end";
   landing.attempt = 1;
   EXPECT_EQ(landing.StartOfAttempt(), 9'800 * kMs);
   landing.attempt = 7;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -77,6 +78,11 @@ std::vector<std::string> FfmpegInputs(const MovieRecipe& recipe) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.6f",
                   static_cast<double>(recipe.frames) * recipe.fps_den / recipe.fps_num);
+    if (recipe.sound_delay_s > 0) {
+      char delay[32];
+      std::snprintf(delay, sizeof delay, "%.6f", recipe.sound_delay_s);
+      args.insert(args.end(), {"-itsoffset", delay});
+    }
     args.insert(args.end(), {"-f", "lavfi", "-i",
                              "sine=frequency=" + std::to_string(kToneHz) + ":sample_rate=" +
                                  std::to_string(kToneRate) + ":duration=" + seconds});
@@ -292,6 +298,67 @@ bool MakeMovieWithoutFrameRate(const std::string& path, const MovieRecipe& recip
     return false;
   }
   return true;
+}
+
+bool MakeMovie(const std::string& path, const MovieRecipe& recipe,
+               const std::vector<std::string>& output, std::string* log) {
+  if (!RecipeIsUsable(recipe, log)) return false;
+  std::vector<std::string> args = FfmpegInputs(recipe);
+  Add(&args, output);
+  args.push_back(path);
+  return RunEncoder(args, recipe, log);
+}
+
+bool CopyWithDisplayRotation(const std::string& from, const std::string& to, int degrees,
+                             std::string* log) {
+  std::string errors;
+  const bool ran = RunProgram(
+      {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", from, "-map", "0",
+       "-c", "copy", "-metadata:s:v:0", "rotate=" + std::to_string(degrees), to},
+      {}, nullptr, &errors);
+  Append(log, errors);
+  return ran;
+}
+
+bool ProbeVideo(const std::string& path, int stream, VideoProbe* probe, std::string* log) {
+  *probe = VideoProbe();
+  const std::string select = "v:" + std::to_string(stream);
+  std::string text, errors;
+  if (!RunProgram({"ffprobe", "-v", "error", "-select_streams", select, "-show_entries",
+                   "stream=width,height:stream_side_data=rotation:format=start_time", "-of",
+                   "default=noprint_wrappers=1", path},
+                  {}, &text, &errors)) {
+    Append(log, errors);
+    return false;
+  }
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "width") probe->width = std::atoi(value.c_str());
+    if (key == "height") probe->height = std::atoi(value.c_str());
+    if (key == "rotation") probe->rotation = std::abs(std::atoi(value.c_str()));
+    if (key == "start_time" && value != "N/A") probe->movie_start = std::atof(value.c_str());
+  }
+  text.clear();
+  if (!RunProgram({"ffprobe", "-v", "error", "-select_streams", select, "-show_entries",
+                   "frame=best_effort_timestamp_time", "-of", "csv=p=0", path},
+                  {}, &text, &errors)) {
+    Append(log, errors);
+    return false;
+  }
+  for (size_t from = 0; from < text.size();) {
+    const size_t end = std::min(text.find('\n', from), text.size());
+    const std::string line = text.substr(from, end - from);
+    from = end + 1;
+    if (!line.empty() && line[0] != 'N' && line[0] != ',')
+      probe->frame_starts.push_back(std::atof(line.c_str()));
+  }
+  return probe->width > 0 && probe->height > 0 && !probe->frame_starts.empty();
 }
 
 bool DecodeFrames(const std::string& path, int stream, int width, int height,

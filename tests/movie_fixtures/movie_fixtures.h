@@ -27,7 +27,8 @@ struct MovieRecipe {
   int eye_height = 240;
   int frames = 50;
   int fps_num = 25, fps_den = 1;
-  bool sound = false;  // a sine tone for the whole length
+  bool sound = false;        // a sine tone for the whole length
+  double sound_delay_s = 0;  // the tone starts this much after the picture
 };
 
 // Each maker writes its file(s) and returns true; false with ffmpeg's complaint (or the reason the
@@ -57,6 +58,30 @@ bool MakeAviWithMakerNote(const std::string& path, const MovieRecipe& recipe, in
 // sound as 16-bit PCM.
 bool MakeMovieWithoutFrameRate(const std::string& path, const MovieRecipe& recipe,
                                std::string* log = nullptr);
+
+// Any movie ffmpeg writes from the recipe's frames: input 0 is the side-by-side picture, input 1
+// the tone when the recipe has sound; `output` is everything after the inputs (maps, filters,
+// codecs, container options), the path is added last.
+bool MakeMovie(const std::string& path, const MovieRecipe& recipe,
+               const std::vector<std::string>& output, std::string* log = nullptr);
+// A copy of an MP4 or MOV whose picture is to be shown turned `degrees` clockwise (as phones tag
+// it), the streams copied as they are.
+bool CopyWithDisplayRotation(const std::string& from, const std::string& to, int degrees,
+                             std::string* log = nullptr);
+
+// What ffprobe says of a movie's video stream: its stored size, the rotation it is shown with
+// (degrees, as ffprobe counts them), the movie's start, and each frame's start in presentation
+// order (seconds, from the file's own clock).
+struct VideoProbe {
+  int width = 0, height = 0;
+  int rotation = 0;
+  double movie_start = 0;
+  std::vector<double> frame_starts;
+  // The size of frames as ffmpeg decodes them (turned as shown).
+  int shown_width() const { return rotation % 180 != 0 ? height : width; }
+  int shown_height() const { return rotation % 180 != 0 ? width : height; }
+};
+bool ProbeVideo(const std::string& path, int stream, VideoProbe* probe, std::string* log = nullptr);
 
 // Paints one eye's view of frame `counter` into BGR pixels, rows top-down `stride` bytes apart.
 void PaintView(uint8_t* view, ptrdiff_t stride, int width, int height, int counter, Eye eye);

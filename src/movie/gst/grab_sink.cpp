@@ -3,6 +3,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
@@ -48,13 +49,15 @@ std::optional<int64_t> StreamTimeOf(GstPad* pad, GstBuffer* buffer) {
   if (!event) return std::nullopt;
   const GstSegment* segment = nullptr;
   gst_event_parse_segment(event, &segment);
-  const guint64 time =
+  // Stamps before the segment's start count too (sound a demuxer starts a little early).
+  guint64 time = 0;
+  const int sign =
       segment && segment->format == GST_FORMAT_TIME
-          ? gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer))
-          : GST_CLOCK_TIME_NONE;
+          ? gst_segment_to_stream_time_full(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer), &time)
+          : 0;
   gst_event_unref(event);
-  if (time == GST_CLOCK_TIME_NONE) return std::nullopt;
-  return int64_t(time);
+  if (sign == 0 || time > guint64(INT64_MAX)) return std::nullopt;
+  return sign > 0 ? int64_t(time) : -int64_t(time);
 }
 
 GrabSink::GrabSink(bool rgb_only, bool sync, Handler handler) : handler_(std::move(handler)) {

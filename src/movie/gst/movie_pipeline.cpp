@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "movie/control_panel_logic.h"
 #include "movie/gst/stereo_multiplexer.h"
 
 namespace tavora {
@@ -148,22 +149,25 @@ struct MoviePipeline::Wiring {
     LinkInto(pad, in);
   }
 
-  // The earliest time stamp of the sound streams: with the first picture's, the movie's start.
-  std::optional<int64_t> first_sound;
+  // The earliest time stamp the demuxers gave any stream, before decoding (a decoder trims sound
+  // that starts before its segment, as an MPEG program stream's may): with the first picture's,
+  // the movie's start.
+  std::optional<int64_t> first_stamp;
 
-  static GstPadProbeReturn FirstSound(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  static GstPadProbeReturn FirstStamp(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
     auto* self = static_cast<Wiring*>(data);
     const std::optional<int64_t> time = StreamTimeOf(pad, GST_PAD_PROBE_INFO_BUFFER(info));
-    if (!time) return GST_PAD_PROBE_OK;
+    // Before the stream's zero lies what the container says is not shown (an MP4's edit list
+    // cuts the encoder's priming samples off that way).
+    if (!time || *time < 0) return GST_PAD_PROBE_OK;
     std::lock_guard<std::mutex> hold(self->lock);
-    if (!self->first_sound || *time < *self->first_sound) self->first_sound = time;
+    if (!self->first_stamp || *time < *self->first_stamp) self->first_stamp = time;
     return GST_PAD_PROBE_REMOVE;
   }
 
   void PadAdded(Source& source, GstPad* pad) {
     std::lock_guard<std::mutex> hold(lock);
     if (CapsNameStarts(pad, "audio/")) {
-      gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &Wiring::FirstSound, this, nullptr);
       if (source.sound) return LinkSound(pad);
       return Discard(bin, pad);
     }
@@ -264,10 +268,21 @@ GstPadProbeReturn DropContainerColours(GstPad*, GstPadProbeInfo* info, gpointer)
   return GST_PAD_PROBE_OK;
 }
 
-void OnElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
+void OnDemuxerPad(GstElement*, GstPad* pad, gpointer wiring) {
+  gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &MoviePipeline::Wiring::FirstStamp, wiring,
+                    nullptr);
+}
+
+void OnElementAdded(GstBin*, GstBin*, GstElement* element, gpointer wiring) {
   GstElementFactory* factory = gst_element_get_factory(element);
-  const char* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
-  if (std::string_view(name) != "h264parse" && std::string_view(name) != "h265parse") return;
+  if (!factory) return;
+  const char* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+  if (klass && std::string_view(klass).find("Demux") != std::string_view::npos) {
+    g_signal_connect(element, "pad-added", G_CALLBACK(OnDemuxerPad), wiring);
+    return;
+  }
+  const std::string_view name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
+  if (name != "h264parse" && name != "h265parse") return;
   if (GstPad* in = gst_element_get_static_pad(element, "sink")) {
     gst_pad_add_probe(in, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &DropContainerColours, nullptr,
                       nullptr);
@@ -289,7 +304,7 @@ bool AddDecoder(GstBin* bin, const std::string& file, MoviePipeline::Wiring::Sou
   gst_element_link(src, decoder);
   g_signal_connect(decoder, "pad-added", G_CALLBACK(OnPadAdded), &source);
   g_signal_connect(decoder, "no-more-pads", G_CALLBACK(OnNoMorePads), &source);
-  g_signal_connect(decoder, "deep-element-added", G_CALLBACK(OnElementAdded), nullptr);
+  g_signal_connect(decoder, "deep-element-added", G_CALLBACK(OnElementAdded), source.wiring);
   return true;
 }
 
@@ -310,6 +325,7 @@ std::unique_ptr<MoviePipeline> MoviePipeline::Open(MovieShape shape, const std::
     return nullptr;
   }
   std::unique_ptr<MoviePipeline> p(new MoviePipeline());
+  p->joined_ = shape != MovieShape::kOneFile;
   p->pipeline_ = gst_pipeline_new("movie");
   p->sink_ = std::make_unique<GrabSink>(options.rgb_only, options.sync, std::move(on_frame));
   if (!p->pipeline_ || !p->sink_->appsink()) {
@@ -407,7 +423,7 @@ std::unique_ptr<MoviePipeline> MoviePipeline::Open(MovieShape shape, const std::
     // Time counts from the earliest time stamp of the movie's streams, as other players count it
     // (in MPEG program and transport streams the pipeline's zero lies well before it).
     p->first_frame_ = p->sink_->first_frame_time().value_or(0);
-    p->origin_ = std::min(p->first_frame_, w.first_sound.value_or(p->first_frame_));
+    p->origin_ = std::min(p->first_frame_, w.first_stamp.value_or(p->first_frame_));
   }
   why = PipelineFailure();
   return p;
@@ -476,7 +492,10 @@ bool MoviePipeline::SeekAt(double rate, int64_t position_ns, std::optional<int64
                          std::max<int64_t>(0, position_ns), GST_SEEK_TYPE_SET, GST_CLOCK_TIME_NONE);
   if (!seek) return false;
   if (pick) sink_->ArmPick(*pick, gst_event_get_seqnum(seek));
-  return gst_element_send_event(pipeline_, seek);
+  // A joined movie is sought through its picture alone: the join passes the seek on to each eye,
+  // and the demuxers take their sound along; sought from every sink, a demuxer behind the join
+  // would be flushed again after the join had made its first frame.
+  return gst_element_send_event(joined_ ? sink_->appsink() : pipeline_, seek);
 }
 
 bool MoviePipeline::CueStart() {
@@ -488,15 +507,43 @@ bool MoviePipeline::CueStart() {
 // The seek starts a little before the target and the sink picks the frame shown at the target;
 // when the demuxer landed late, or the decoder may have trimmed the frame picked, it is made again
 // from further back.
+void MoviePipeline::DropFailedLanding() {
+  GstBus* bus = gst_element_get_bus(pipeline_);
+  std::vector<GstMessage*> keep;
+  while (GstMessage* m = gst_bus_pop(bus)) {
+    GError* error = nullptr;
+    if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) gst_message_parse_error(m, &error, nullptr);
+    const bool decode = error && g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE);
+    if (error) g_error_free(error);
+    if (decode || GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS) {
+      gst_message_unref(m);
+    } else {
+      keep.push_back(m);
+    }
+  }
+  for (GstMessage* m : keep) gst_bus_post(bus, m);
+  gst_object_unref(bus);
+}
+
 bool MoviePipeline::SeekExactly(int64_t target) {
+  // The join makes its frames on a grid that starts where the seek starts: it is sought at the
+  // target itself, whose frame it then makes first.
+  if (joined_) return SeekAt(rate_, target, target);
   SeekLanding landing;
   landing.target = std::max<int64_t>(0, target);
   landing.movie_start = first_frame_;
   landing.frame = sink_->frame_duration_ns().value_or(0);
   for (;; ++landing.attempt) {
     if (!SeekAt(rate_, landing.StartOfAttempt(), landing.target)) return false;
-    if (!WaitSettled(kSeekWaitMs)) return true;  // still under way: what it finds is shown
+    const GstStateChangeReturn settled =
+        gst_element_get_state(pipeline_, nullptr, nullptr, kSeekWaitMs * GST_MSECOND);
+    if (settled == GST_STATE_CHANGE_ASYNC) return true;  // still under way: what it finds is shown
     if (!landing.NeedsAnotherAttempt(sink_->first_after_seek(), sink_->picked())) return true;
+    // A landing past the last key frame leaves the decoder nothing to show, which it reports as an
+    // error (and a playing pipeline as its end); the next attempt recovers from it, so the movie
+    // must not be ended for it.
+    DropFailedLanding();
+    Pause();
   }
 }
 
@@ -507,13 +554,17 @@ bool MoviePipeline::StepForward() {
                                 gst_event_new_step(GST_FORMAT_BUFFERS, 1, 1.0, TRUE, FALSE));
 }
 
-// The frame shown just before the held one starts: frames keep their own time stamps (the pick
-// trims none), so this holds for any frame rate, variable ones too.
+// The frame shown just before the held one starts: a movie's own frames keep their time stamps
+// (the pick trims none), so this holds for any frame rate, variable ones too.
 bool MoviePipeline::StepBack() {
   WaitSettled(5000);
   const std::optional<int64_t> held = sink_->held_stream_time();
   if (!held) return false;
-  return SeekExactly(std::max(first_frame_, *held - 1));
+  if (!joined_) return SeekExactly(std::max(first_frame_, *held - 1));
+  // A joined frame is stamped where the seek into it started: the one before is found by the rate.
+  const int64_t d = sink_->frame_duration_ns().value_or(int64_t(kMinFrameIntervalMs) * GST_MSECOND);
+  const int64_t index = (*held - first_frame_) / d;
+  return SeekExactly(first_frame_ + std::max<int64_t>(0, index - 1) * d + d / 2);
 }
 
 // Where the frame shown starts: after a seek the pipeline's own position is where the seek

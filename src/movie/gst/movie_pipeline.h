@@ -87,6 +87,9 @@ class MoviePipeline final : public PlaybackBackend {
   bool SeekAt(double rate, int64_t position_ns, std::optional<int64_t> pick = std::nullopt);
   // Shows the frame shown at `target` (stream time, ns).
   bool SeekExactly(int64_t target);
+  // Takes the decoders' errors and the end of stream off the bus (the other messages stay, in
+  // order).
+  void DropFailedLanding();
 
   GstElement* pipeline_ = nullptr;
   std::unique_ptr<GrabSink> sink_;
@@ -95,6 +98,7 @@ class MoviePipeline final : public PlaybackBackend {
   double rate_ = 1.0;
   int64_t origin_ = 0;       // the movie's start: the earliest time stamp of its streams
   int64_t first_frame_ = 0;  // the first picture's time stamp
+  bool joined_ = false;      // the eyes come from two streams, joined side by side
   int volume_db_ = kFullVolume;
   std::function<void()> notify_;
 };
