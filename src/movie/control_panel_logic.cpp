@@ -1,6 +1,7 @@
 #include "movie/control_panel_logic.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -44,7 +45,9 @@ int SecondsToMs(double seconds) {
 std::optional<int> FrameNumber(int position_ms, uint32_t frame_time_100ns) {
   // Without a frame time the division has no answer.
   if (frame_time_100ns == 0) return std::nullopt;
-  return Saturate(position_ms * kMsPer100ns / frame_time_100ns + 1.0);
+  // The player's positions are frame starts cut to whole milliseconds, and the frame time is cut
+  // to 100 ns (29.97 fps: 333667): the nearest frame is the one meant.
+  return Saturate(std::floor(position_ms * kMsPer100ns / frame_time_100ns + 0.5) + 1.0);
 }
 
 std::string FrameCounterText(int position_ms, int duration_ms, uint32_t frame_time_100ns,

@@ -18,7 +18,8 @@ int FrameIntervalMs(uint32_t frame_time_100ns);
 // A position in seconds as whole milliseconds, truncated and kept within int (0 for no number).
 int SecondsToMs(double seconds);
 
-// The 1-based number of the frame shown at a position; none when the frame time is unknown (0).
+// The 1-based number of the frame starting nearest a position; none when the frame time is
+// unknown (0).
 std::optional<int> FrameNumber(int position_ms, uint32_t frame_time_100ns);
 
 // The counter line: "frame/last frame - N fps " followed by the suffix. Frame numbers read "-"

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "movie/control_panel_logic.h"
 #include "movie/gst/gst_movie_player.h"
 #include "movie_fixtures/movie_fixtures.h"
 #include "test_support.h"
@@ -388,8 +389,13 @@ TEST_P(MoviePlay, StepsLandOnTheNeighbouringFramesAndThePlayReachesTheEnd) {
   EXPECT_EQ(Shown(), ref.At(0, k).counter) << "sought to " << ms << " ms";
   // The panel counts from the same start: the frame shown starts where ffmpeg starts it.
   ASSERT_TRUE(player->session().PollPosition());
-  if (GetParam().shape == Shape::kOneFile)
+  if (GetParam().shape == Shape::kOneFile) {
     EXPECT_NEAR(player->session().position_ms, StartMs(k), 1);
+    // Frame k of a steady rate is the panel's frame k + 1 (29.97 fps included).
+    if (std::abs(StartMs(k) - k * Frame() * 1000.0) < 1.0) {
+      EXPECT_EQ(FrameNumber(player->session().position_ms, player->session().frame_time), k + 1);
+    }
+  }
   player->Control(CommandId::kMovieNextFrame);
   EXPECT_EQ(Shown(), ref.At(0, k + 1).counter) << "a step forward";
   player->Control(CommandId::kMoviePreviousFrame);

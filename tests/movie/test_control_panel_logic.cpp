@@ -22,6 +22,10 @@ TEST(ControlPanelLogic, FrameIntervalIsKeptWithinTenToAHundred) {
 TEST(ControlPanelLogic, FrameCounter) {
   EXPECT_EQ(FrameNumber(1000, k25Fps), 26);
   EXPECT_EQ(FrameNumber(0, k25Fps), 1);
+  // 29.97 fps: frame 37 starts at 1201.2 ms, given as 1201; frame 4 at 100.1 ms, given as 100.
+  constexpr uint32_t kNtsc = 333667;
+  EXPECT_EQ(FrameNumber(1201, kNtsc), 37);
+  EXPECT_EQ(FrameNumber(100, kNtsc), 4);
   EXPECT_EQ(FrameCounterText(1000, 10000, k25Fps, 40, "Copy"), "26/251 - 25fps Copy");
   EXPECT_EQ(FrameCounterText(1000, 10000, k25Fps, 40, ""), "26/251 - 25fps ");
   // A frame time the player cannot tell has no frame numbers.

@@ -4,6 +4,7 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <string_view>
@@ -19,8 +20,6 @@ namespace {
 enum class Feed { kSink, kLeft, kRight, kBothInOrder };
 
 constexpr GstSeekFlags kSeekFlags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-// The longest wait for one attempt of a seek to show its frame.
-constexpr int kSeekWaitMs = 10000;
 
 bool CapsNameStarts(GstPad* pad, std::string_view prefix) {
   GstCaps* caps = gst_pad_get_current_caps(pad);
@@ -445,7 +444,8 @@ namespace {
 
 GstBusSyncReply NotifyOnBus(GstBus*, GstMessage* message, gpointer data) {
   const GstMessageType type = GST_MESSAGE_TYPE(message);
-  if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR)
+  // A settled pipeline may have a seek's landing to judge.
+  if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR || type == GST_MESSAGE_ASYNC_DONE)
     (*static_cast<std::function<void()>*>(data))();
   return GST_BUS_PASS;
 }
@@ -462,6 +462,8 @@ void MoviePipeline::SetBusNotify(std::function<void()> notify) {
 
 std::vector<PipelineEvent> MoviePipeline::TakeEvents() {
   std::vector<PipelineEvent> events;
+  // A seek under way keeps its messages until its landing is judged: its errors may be dropped.
+  if (!JudgeLanding(0)) return events;
   GstBus* bus = gst_element_get_bus(pipeline_);
   while (GstMessage* m =
              gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
@@ -474,8 +476,15 @@ std::vector<PipelineEvent> MoviePipeline::TakeEvents() {
 }
 
 bool MoviePipeline::WaitSettled(int timeout_ms) {
-  return gst_element_get_state(pipeline_, nullptr, nullptr, timeout_ms * GST_MSECOND) ==
-         GST_STATE_CHANGE_SUCCESS;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  auto left = [&] {
+    return GstClockTime(std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                 end - std::chrono::steady_clock::now())
+                                                 .count()));
+  };
+  while (!JudgeLanding(left()))
+    if (left() == 0) return false;
+  return gst_element_get_state(pipeline_, nullptr, nullptr, left()) == GST_STATE_CHANGE_SUCCESS;
 }
 
 bool MoviePipeline::Run() {
@@ -528,23 +537,36 @@ void MoviePipeline::DropFailedLanding() {
 bool MoviePipeline::SeekExactly(int64_t target) {
   // The join makes its frames on a grid that starts where the seek starts: it is sought at the
   // target itself, whose frame it then makes first.
+  landing_.reset();
   if (joined_) return SeekAt(rate_, target, target);
   SeekLanding landing;
   landing.target = std::max<int64_t>(0, target);
   landing.movie_start = first_frame_;
   landing.frame = sink_->frame_duration_ns().value_or(0);
-  for (;; ++landing.attempt) {
-    if (!SeekAt(rate_, landing.StartOfAttempt(), landing.target)) return false;
-    const GstStateChangeReturn settled =
-        gst_element_get_state(pipeline_, nullptr, nullptr, kSeekWaitMs * GST_MSECOND);
-    if (settled == GST_STATE_CHANGE_ASYNC) return true;  // still under way: what it finds is shown
-    if (!landing.NeedsAnotherAttempt(sink_->first_after_seek(), sink_->picked())) return true;
-    // A landing past the last key frame leaves the decoder nothing to show, which it reports as an
-    // error (and a playing pipeline as its end); the next attempt recovers from it, so the movie
-    // must not be ended for it.
-    DropFailedLanding();
-    Pause();
+  landing_ = landing;
+  if (SeekAt(rate_, landing.StartOfAttempt(), landing.target)) return true;
+  landing_.reset();
+  return false;
+}
+
+// The window is not held up while a seek decodes: the landing is judged once the pipeline has
+// settled (on the bus's word, or in WaitSettled).
+bool MoviePipeline::JudgeLanding(GstClockTime wait) {
+  if (!landing_) return true;
+  const GstStateChangeReturn settled = gst_element_get_state(pipeline_, nullptr, nullptr, wait);
+  if (settled == GST_STATE_CHANGE_ASYNC) return false;
+  if (!landing_->NeedsAnotherAttempt(sink_->first_after_seek(), sink_->picked())) {
+    landing_.reset();
+    return true;
   }
+  // A landing past the last key frame leaves the decoder nothing to show, which it reports as an
+  // error (and a playing pipeline as its end); the next attempt recovers from it, so the movie
+  // must not be ended for it. The pipeline is set to its state again, which the error failed.
+  DropFailedLanding();
+  gst_element_set_state(pipeline_, GST_STATE_TARGET(pipeline_));
+  ++landing_->attempt;
+  if (!SeekAt(rate_, landing_->StartOfAttempt(), landing_->target)) landing_.reset();
+  return !landing_;
 }
 
 // The step goes to the sink that shows the frames; the pipeline would pass it to the sound too.

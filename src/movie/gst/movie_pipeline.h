@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "movie/exact_seek.h"
 #include "movie/gst/grab_sink.h"
 #include "movie/movie_session.h"
 
@@ -61,7 +62,8 @@ class MoviePipeline final : public PlaybackBackend {
   GrabSink& sink() { return *sink_; }
   uint32_t frame_time() const { return sink_->frame_time(); }
   bool has_sound() const { return volume_ != nullptr; }
-  // Waits (bounded) until a pending state change or seek has finished; for tests and batch use.
+  // Waits (bounded) until a pending state change or seek has finished, the seek's further
+  // attempts included.
   bool WaitSettled(int timeout_ms);
   GstElement* pipeline() const { return pipeline_; }
 
@@ -85,8 +87,11 @@ class MoviePipeline final : public PlaybackBackend {
   MoviePipeline() = default;
   // A flushing seek; with `pick`, the sink picks the frame shown at that time.
   bool SeekAt(double rate, int64_t position_ns, std::optional<int64_t> pick = std::nullopt);
-  // Shows the frame shown at `target` (stream time, ns).
+  // Shows the frame shown at `target` (stream time, ns); the seek goes on without waiting.
   bool SeekExactly(int64_t target);
+  // True once no seek awaits judging: a seek that settled (within `wait`) is judged, and made
+  // again from further back when its landing will not do.
+  bool JudgeLanding(GstClockTime wait);
   // Takes the decoders' errors and the end of stream off the bus (the other messages stay, in
   // order).
   void DropFailedLanding();
@@ -96,9 +101,10 @@ class MoviePipeline final : public PlaybackBackend {
   std::unique_ptr<Wiring> wiring_;
   GstElement* volume_ = nullptr;  // the sound branch's volume, none without sound
   double rate_ = 1.0;
-  int64_t origin_ = 0;       // the movie's start: the earliest time stamp of its streams
-  int64_t first_frame_ = 0;  // the first picture's time stamp
-  bool joined_ = false;      // the eyes come from two streams, joined side by side
+  int64_t origin_ = 0;                  // the movie's start: the earliest time stamp of its streams
+  int64_t first_frame_ = 0;             // the first picture's time stamp
+  bool joined_ = false;                 // the eyes come from two streams, joined side by side
+  std::optional<SeekLanding> landing_;  // a seek whose landing is still to be judged
   int volume_db_ = kFullVolume;
   std::function<void()> notify_;
 };
