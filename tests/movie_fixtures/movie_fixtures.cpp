@@ -205,6 +205,7 @@ int ReadFrameCounter(const uint8_t* view, ptrdiff_t stride, int width, int heigh
         count += kBytesPerPixel;
       }
     }
+    if (count == 0) return -1;
     const int64_t grey = sum / count;
     if (grey >= kDarkBelow && grey < kLightFrom) return -1;
     counter = (counter << 1) | (grey >= kLightFrom ? 1 : 0);

@@ -43,8 +43,8 @@ class GrabSink {
   bool WithHeldFrame(const std::function<void(const GrabbedFrame& frame)>& use) const;
   // Hands the held frame to the handler again (a paused movie's view changed).
   void Redraw();
-  // Takes BGR only from now on (before the first frame): for full-range YUV, whose range the
-  // conversion to YUY2 would keep.
+  // Takes BGR only from now on (before the first frame): for YUV of another matrix or range than
+  // BT.601 limited.
   void TakeRgbOnly();
   // How many frames reached the handler.
   uint64_t frames() const;
