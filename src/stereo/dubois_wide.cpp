@@ -230,9 +230,10 @@ int DuboisPixelsWide(uint32_t* out, const uint8_t* first, const uint8_t* second,
   return terms ? WidePixels(out, first, second, n, *terms) : 0;
 }
 
-int DuboisYuy2RowWide(uint32_t* out, const uint8_t* first, const uint8_t* second, int n) {
+int DuboisYuy2RowWide(uint32_t* out, const uint8_t* first, const uint8_t* second, int n,
+                      YuvMatrix matrix) {
   const auto& terms = Terms();
-  const Yuy2LinearTerms* yuy2 = Yuy2WideTerms();
+  const Yuy2LinearTerms* yuy2 = Yuy2WideTerms(matrix);
   return terms && yuy2 ? Yuy2Wide(out, first, second, n, *terms, *yuy2) : 0;
 }
 
@@ -246,7 +247,7 @@ int DuboisPixelsWide(uint32_t*, const uint8_t*, const uint8_t*, int) {
   return 0;
 }
 
-int DuboisYuy2RowWide(uint32_t*, const uint8_t*, const uint8_t*, int) {
+int DuboisYuy2RowWide(uint32_t*, const uint8_t*, const uint8_t*, int, YuvMatrix) {
   return 0;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "stereo/yuy2_rows.h"
+
 namespace tavora {
 
 // Merges as many leading pixels of a row as the wide path takes (a multiple of sixteen, always
@@ -18,6 +20,7 @@ int DuboisPixelsWide(uint32_t* out, const uint8_t* first, const uint8_t* second,
 // pixels (blue, green, red, 255), converting and merging in registers: what the YUY2 rows,
 // this merge and the 24-to-32-bit spread give one after the other. Takes a multiple of sixteen
 // pixels, reads only within the n pixels' pairs and returns how many; 0 without the registers.
-int DuboisYuy2RowWide(uint32_t* out, const uint8_t* first, const uint8_t* second, int n);
+int DuboisYuy2RowWide(uint32_t* out, const uint8_t* first, const uint8_t* second, int n,
+                      YuvMatrix matrix = YuvMatrix::kBt601);
 
 }  // namespace tavora

@@ -124,8 +124,8 @@ void CopyRow(const GrabbedFrame& grabbed, int i, int width, int left_x, int righ
   // Sample rows run top-down; the frame Image is bottom-up.
   const uint8_t* in = grabbed.bytes + size_t(grabbed.height - 1 - i) * size_t(grabbed.stride);
   const size_t right_start = size_t(2 * half) & ~size_t(3);  // on a pair boundary
-  Yuy2RowToBgr(in, half, out + 3 * size_t(left_x));
-  Yuy2RowToBgr(in + right_start, half, out + 3 * size_t(right_x));
+  Yuy2RowToBgr(in, half, out + 3 * size_t(left_x), grabbed.matrix);
+  Yuy2RowToBgr(in + right_start, half, out + 3 * size_t(right_x), grabbed.matrix);
 }
 
 // Row i of the frame Image in memory order: a strip row as it lies there, else the grabbed row
@@ -145,14 +145,15 @@ const uint8_t* PendingRow(const void* context, int i, uint8_t* scratch) {
 }
 
 // A stretch of pixels the wide path leaves, through the tables a piece at a time.
-void DuboisYuy2Plain(uint32_t* out, const uint8_t* first, const uint8_t* second, int n) {
+void DuboisYuy2Plain(uint32_t* out, const uint8_t* first, const uint8_t* second, int n,
+                     YuvMatrix matrix) {
   constexpr int kPiece = 64;  // even, so each piece starts at a pair boundary
   uint8_t a[3 * kPiece], b[3 * kPiece], merged[3 * kPiece];
   const AnaglyphRowFunction dubois = AnaglyphRowFor(CodeOf(StereoMethod::kDubois));
   for (int x = 0; x < n; x += kPiece) {
     const int count = std::min(kPiece, n - x);
-    Yuy2RowToBgr(first + 2 * size_t(x), count, a);
-    Yuy2RowToBgr(second + 2 * size_t(x), count, b);
+    Yuy2RowToBgr(first + 2 * size_t(x), count, a, matrix);
+    Yuy2RowToBgr(second + 2 * size_t(x), count, b, matrix);
     dubois(merged, a, b, count);
     PixelsFrom24(merged, out + x, count);
   }
@@ -174,8 +175,9 @@ bool PendingDuboisPixels(const void* context, int i, bool swapped, uint32_t* out
   const uint8_t* right = in + (size_t(2 * half) & ~size_t(3));
   const uint8_t* first = swapped ? right : left;
   const uint8_t* second = swapped ? left : right;
-  const int done = DuboisYuy2RowWide(out, first, second, n);
-  DuboisYuy2Plain(out + done, first + 2 * size_t(done), second + 2 * size_t(done), n - done);
+  const int done = DuboisYuy2RowWide(out, first, second, n, grabbed.matrix);
+  DuboisYuy2Plain(out + done, first + 2 * size_t(done), second + 2 * size_t(done), n - done,
+                  grabbed.matrix);
   return true;
 }
 

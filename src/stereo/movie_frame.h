@@ -10,6 +10,7 @@
 #include "image/image.h"
 #include "state/view_state.h"
 #include "stereo/presentation.h"
+#include "stereo/yuy2_rows.h"
 
 namespace tavora {
 
@@ -33,6 +34,8 @@ struct GrabbedFrame {
   GrabFormat format = GrabFormat::kRgb24;
   // kRgb24 rows in top-down order (as GStreamer delivers them), turned upright while copied.
   bool top_down = false;
+  // The matrix of kYuy2 bytes.
+  YuvMatrix matrix = YuvMatrix::kBt601;
 };
 
 // What is kept between the frames of one movie.

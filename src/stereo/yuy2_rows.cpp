@@ -14,14 +14,22 @@ namespace tavora {
 
 namespace {
 
-// BT.601 limited range as integer tables. Each entry packs red, green and blue contributions in
-// 10-bit fields (bits 20, 10 and 0); the luma table carries a bias of 384 in every field, which
-// keeps each field of a sum inside 0..1023 (the sums run from -277 to 534 before the bias), so
-// three lookups and two adds give all three channels at once.
+// Limited range as integer tables. Each entry packs red, green and blue contributions in 10-bit
+// fields (bits 20, 10 and 0); the luma table carries a bias of 384 in every field, which keeps
+// each field of a sum inside 0..1023 (the sums run from -277 to 534 before the bias for BT.601,
+// from -289 to 546 for BT.709), so three lookups and two adds give all three channels at once.
 constexpr int kBias = 384;
 
 // The rounded contributions, as thousandths per step of the byte from its zero point.
-constexpr int kLuma = 1164, kBlueU = 2018, kGreenU = -391, kRedV = 1596, kGreenV = -813;
+struct Coefficients {
+  int luma, blue_u, green_u, red_v, green_v;
+};
+constexpr Coefficients kBt601 = {1164, 2018, -391, 1596, -813};
+constexpr Coefficients kBt709 = {1164, 2112, -213, 1793, -533};
+
+int IndexOf(YuvMatrix matrix) {
+  return matrix == YuvMatrix::kBt709 ? 1 : 0;
+}
 
 struct Yuy2Tables {
   int32_t y[256], u[256], v[256];
@@ -38,21 +46,21 @@ int32_t Pack(int r, int g, int b) {
   return r * (1 << 20) + g * (1 << 10) + b;
 }
 
-Yuy2Tables MakeYuy2Tables() {
+Yuy2Tables MakeYuy2Tables(const Coefficients& c) {
   Yuy2Tables t;
   for (int i = 0; i < 256; ++i) {
-    const int luma = Rounded(kLuma, i - 16) + kBias;
+    const int luma = Rounded(c.luma, i - 16) + kBias;
     t.y[i] = Pack(luma, luma, luma);
-    t.u[i] = Pack(0, Rounded(kGreenU, i - 128), Rounded(kBlueU, i - 128));
-    t.v[i] = Pack(Rounded(kRedV, i - 128), Rounded(kGreenV, i - 128), 0);
+    t.u[i] = Pack(0, Rounded(c.green_u, i - 128), Rounded(c.blue_u, i - 128));
+    t.v[i] = Pack(Rounded(c.red_v, i - 128), Rounded(c.green_v, i - 128), 0);
   }
   for (int j = 0; j < 1024; ++j) t.clamp[j] = uint8_t(std::clamp(j - kBias, 0, 255));
   return t;
 }
 
-const Yuy2Tables& Tables() {
-  static const Yuy2Tables tables = MakeYuy2Tables();
-  return tables;
+const Yuy2Tables& Tables(YuvMatrix matrix) {
+  static const Yuy2Tables tables[2] = {MakeYuy2Tables(kBt601), MakeYuy2Tables(kBt709)};
+  return tables[IndexOf(matrix)];
 }
 
 inline void PutPixel(uint8_t* out, int32_t packed, const Yuy2Tables& t) {
@@ -72,18 +80,19 @@ std::optional<LinearFit> FitTerm(int thousandths, int zero) {
   return fit;
 }
 
-std::optional<Yuy2LinearTerms> MakeWideTerms() {
+std::optional<Yuy2LinearTerms> MakeWideTerms(const Coefficients& c) {
   if (!__builtin_cpu_supports("avx2")) return std::nullopt;
-  const auto luma = FitTerm(kLuma, 16), blue_u = FitTerm(kBlueU, 128),
-             green_u = FitTerm(kGreenU, 128), red_v = FitTerm(kRedV, 128),
-             green_v = FitTerm(kGreenV, 128);
+  const auto luma = FitTerm(c.luma, 16), blue_u = FitTerm(c.blue_u, 128),
+             green_u = FitTerm(c.green_u, 128), red_v = FitTerm(c.red_v, 128),
+             green_v = FitTerm(c.green_v, 128);
   if (!luma || !blue_u || !green_u || !red_v || !green_v) return std::nullopt;
   return Yuy2LinearTerms{*luma, *blue_u, *green_u, *red_v, *green_v};
 }
 
-const std::optional<Yuy2LinearTerms>& Wide() {
-  static const std::optional<Yuy2LinearTerms> terms = MakeWideTerms();
-  return terms;
+const std::optional<Yuy2LinearTerms>& Wide(YuvMatrix matrix) {
+  static const std::optional<Yuy2LinearTerms> terms[2] = {MakeWideTerms(kBt601),
+                                                          MakeWideTerms(kBt709)};
+  return terms[IndexOf(matrix)];
 }
 
 // Sixteen pixels a step; returns the pixels done. Each step reads 32 bytes and writes 48.
@@ -108,8 +117,8 @@ __attribute__((target("avx2"))) int Yuy2Wide(const uint8_t* in, int count, uint8
 
 }  // namespace
 
-void Yuy2RowToBgrPlain(const uint8_t* in, int count, uint8_t* out) {
-  const Yuy2Tables& t = Tables();
+void Yuy2RowToBgrPlain(const uint8_t* in, int count, uint8_t* out, YuvMatrix matrix) {
+  const Yuy2Tables& t = Tables(matrix);
   int x = 0;
   for (; x + 1 < count; x += 2, in += 4, out += 6) {
     const int32_t chroma = t.u[in[1]] + t.v[in[3]];
@@ -119,19 +128,19 @@ void Yuy2RowToBgrPlain(const uint8_t* in, int count, uint8_t* out) {
   if (x < count) PutPixel(out, t.y[in[0]] + t.u[in[1]] + t.v[in[3]], t);
 }
 
-const Yuy2LinearTerms* Yuy2WideTerms() {
+const Yuy2LinearTerms* Yuy2WideTerms(YuvMatrix matrix) {
 #if TAVORA_YUY2_AVX2
-  if (const auto& wide = Wide()) return &*wide;
+  if (const auto& wide = Wide(matrix)) return &*wide;
 #endif
   return nullptr;
 }
 
-void Yuy2RowToBgr(const uint8_t* in, int count, uint8_t* out) {
+void Yuy2RowToBgr(const uint8_t* in, int count, uint8_t* out, YuvMatrix matrix) {
   int done = 0;
 #if TAVORA_YUY2_AVX2
-  if (const auto& wide = Wide()) done = Yuy2Wide(in, count, out, *wide);
+  if (const auto& wide = Wide(matrix)) done = Yuy2Wide(in, count, out, *wide);
 #endif
-  Yuy2RowToBgrPlain(in + 2 * size_t(done), count - done, out + 3 * size_t(done));
+  Yuy2RowToBgrPlain(in + 2 * size_t(done), count - done, out + 3 * size_t(done), matrix);
 }
 
 }  // namespace tavora

@@ -29,20 +29,23 @@ TEST(DuboisYuy2, WideRowMatchesTheStepsItFuses) {
     a[4 * k + 1] = b[4 * k + 3] = (k & 2) ? 255 : 0;
     a[4 * k + 3] = b[4 * k + 1] = (k & 4) ? 255 : 0;
   }
-  std::vector<uint8_t> bgr_a(3 * kPixels), bgr_b(3 * kPixels), merged(3 * kPixels);
-  Yuy2RowToBgrPlain(a.data(), kPixels, bgr_a.data());
-  Yuy2RowToBgrPlain(b.data(), kPixels, bgr_b.data());
-  for (int x = 0; x < kPixels; ++x)  // one pixel at a time never takes the wide path
-    AnaglyphRow(kDubois, merged.data() + 3 * x, bgr_a.data() + 3 * x, bgr_b.data() + 3 * x, 1);
-  for (const int n : {0, 15, 16, 17, 47, kPixels}) {
-    std::vector<uint32_t> wide(size_t(n) + 4, 0xA5A5A5A5u);
-    const int done = DuboisYuy2RowWide(wide.data(), a.data(), b.data(), n);
-    ASSERT_EQ(done % 16, 0);
-    ASSERT_LE(done, n);
-    std::vector<uint32_t> spread(size_t(done) + 1);
-    PixelsFrom24(merged.data(), spread.data(), done);
-    for (int x = 0; x < done; ++x) ASSERT_EQ(wide[x], spread[x]) << "n " << n << " x " << x;
-    for (size_t x = done; x < wide.size(); ++x) ASSERT_EQ(wide[x], 0xA5A5A5A5u) << n;
+  for (const YuvMatrix matrix : {YuvMatrix::kBt601, YuvMatrix::kBt709}) {
+    SCOPED_TRACE(matrix == YuvMatrix::kBt709 ? "BT.709" : "BT.601");
+    std::vector<uint8_t> bgr_a(3 * kPixels), bgr_b(3 * kPixels), merged(3 * kPixels);
+    Yuy2RowToBgrPlain(a.data(), kPixels, bgr_a.data(), matrix);
+    Yuy2RowToBgrPlain(b.data(), kPixels, bgr_b.data(), matrix);
+    for (int x = 0; x < kPixels; ++x)  // one pixel at a time never takes the wide path
+      AnaglyphRow(kDubois, merged.data() + 3 * x, bgr_a.data() + 3 * x, bgr_b.data() + 3 * x, 1);
+    for (const int n : {0, 15, 16, 17, 47, kPixels}) {
+      std::vector<uint32_t> wide(size_t(n) + 4, 0xA5A5A5A5u);
+      const int done = DuboisYuy2RowWide(wide.data(), a.data(), b.data(), n, matrix);
+      ASSERT_EQ(done % 16, 0);
+      ASSERT_LE(done, n);
+      std::vector<uint32_t> spread(size_t(done) + 1);
+      PixelsFrom24(merged.data(), spread.data(), done);
+      for (int x = 0; x < done; ++x) ASSERT_EQ(wide[x], spread[x]) << "n " << n << " x " << x;
+      for (size_t x = done; x < wide.size(); ++x) ASSERT_EQ(wide[x], 0xA5A5A5A5u) << n;
+    }
   }
 }
 

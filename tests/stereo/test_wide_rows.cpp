@@ -35,22 +35,54 @@ TEST(ExactLinear, FitReproducesEveryEntryOrIsRefused) {
   EXPECT_FALSE(FitByteTable(jagged, 1.0));
 }
 
-// Every (Y, U, V) combination, both pixels of a pair, with row lengths that leave tails.
+// Every (Y, U, V) combination, both pixels of a pair, with row lengths that leave tails, in both
+// matrices.
 TEST(WideRows, Yuy2MatchesTheTablesForEveryColour) {
   std::vector<uint8_t> in(256 * 4), wide(2 * 256 * 3 + 9), plain(wide.size());
-  for (int u = 0; u < 256; ++u) {
-    for (int v = 0; v < 256; ++v) {
-      for (int y = 0; y < 256; ++y) {
-        in[4 * y] = uint8_t(y), in[4 * y + 1] = uint8_t(u);
-        in[4 * y + 2] = uint8_t(255 - y), in[4 * y + 3] = uint8_t(v);
-      }
-      const int count = 2 * 256 - (u + v) % 5;
-      std::fill(wide.begin(), wide.end(), 0xA5);
-      std::fill(plain.begin(), plain.end(), 0xA5);
-      Yuy2RowToBgr(in.data(), count, wide.data());
-      Yuy2RowToBgrPlain(in.data(), count, plain.data());
-      ASSERT_EQ(wide, plain) << "u " << u << " v " << v;
+  for (const YuvMatrix matrix : {YuvMatrix::kBt601, YuvMatrix::kBt709}) {
+    SCOPED_TRACE(matrix == YuvMatrix::kBt709 ? "BT.709" : "BT.601");
+    if (HasWideRegisters()) {
+      EXPECT_NE(Yuy2WideTerms(matrix), nullptr) << "the fit was refused";
     }
+    for (int u = 0; u < 256; ++u) {
+      for (int v = 0; v < 256; ++v) {
+        for (int y = 0; y < 256; ++y) {
+          in[4 * y] = uint8_t(y), in[4 * y + 1] = uint8_t(u);
+          in[4 * y + 2] = uint8_t(255 - y), in[4 * y + 3] = uint8_t(v);
+        }
+        const int count = 2 * 256 - (u + v) % 5;
+        std::fill(wide.begin(), wide.end(), 0xA5);
+        std::fill(plain.begin(), plain.end(), 0xA5);
+        Yuy2RowToBgr(in.data(), count, wide.data(), matrix);
+        Yuy2RowToBgrPlain(in.data(), count, plain.data(), matrix);
+        ASSERT_EQ(wide, plain) << "u " << u << " v " << v;
+      }
+    }
+  }
+}
+
+// Known colours of each matrix (limited range): grey, and the primaries as each encodes them.
+TEST(WideRows, Yuy2MatricesGiveTheirOwnPrimaries) {
+  struct Case {
+    YuvMatrix matrix;
+    uint8_t y, u, v;
+    int b, g, r;
+  };
+  const Case cases[] = {
+      {YuvMatrix::kBt601, 126, 128, 128, 128, 128, 128},
+      {YuvMatrix::kBt709, 126, 128, 128, 128, 128, 128},
+      {YuvMatrix::kBt601, 81, 90, 240, 0, 0, 255},   // red
+      {YuvMatrix::kBt709, 63, 102, 240, 0, 0, 255},  // red
+      {YuvMatrix::kBt709, 173, 42, 26, 0, 255, 0},   // green
+      {YuvMatrix::kBt709, 32, 240, 118, 255, 0, 0},  // blue
+  };
+  for (const Case& c : cases) {
+    const uint8_t in[4] = {c.y, c.u, c.y, c.v};
+    uint8_t out[6];
+    Yuy2RowToBgr(in, 2, out, c.matrix);
+    EXPECT_NEAR(out[0], c.b, 2) << int(c.y) << " " << int(c.u) << " " << int(c.v);
+    EXPECT_NEAR(out[1], c.g, 2) << int(c.y) << " " << int(c.u) << " " << int(c.v);
+    EXPECT_NEAR(out[2], c.r, 2) << int(c.y) << " " << int(c.u) << " " << int(c.v);
   }
 }
 

@@ -3,22 +3,32 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <utility>
 
 namespace tavora {
 
 namespace {
 
-// The formats the composition reads: YUY2 first, the cheaper one to decode into. Its YUY2 is
-// BT.601 limited range, so frames of other matrices or of full range are converted to it; BGR is
-// made with the stream's own matrix and range. Pixels are square: the display shape is made here.
+// The formats the composition reads, until the stream's own are known: YUY2 first, the cheaper
+// one to decode into. Pixels are square: the display shape is made here.
 constexpr const char* kAnyCaps =
-    "video/x-raw,format=(string)YUY2,colorimetry=(string)bt601,pixel-aspect-ratio=(fraction)1/1;"
-    "video/x-raw,format=(string)BGR,colorimetry=(string)sRGB,pixel-aspect-ratio=(fraction)1/1";
-constexpr const char* kRgbCaps =
-    "video/x-raw,format=(string)BGR,colorimetry=(string)sRGB,pixel-aspect-ratio=(fraction)1/1";
+    "video/x-raw,format=(string)YUY2,colorimetry=(string){bt601,bt709};"
+    "video/x-raw,format=(string)BGR,colorimetry=(string)sRGB";
+constexpr const char* kSquare = ",pixel-aspect-ratio=(fraction)1/1";
+
+GstCaps* SquareCaps(const std::string& formats) {
+  std::string text;
+  for (size_t at = 0; at <= formats.size();) {
+    const size_t end = std::min(formats.find(';', at), formats.size());
+    text += formats.substr(at, end - at) + kSquare + ";";
+    at = end + 1;
+  }
+  return gst_caps_from_string(text.c_str());
+}
 
 bool VideoInfoOf(GstSample* sample, GstVideoInfo& info) {
   GstCaps* caps = sample ? gst_sample_get_caps(sample) : nullptr;
@@ -40,6 +50,8 @@ bool MapGrabbedFrame(GstSample* sample, GstMapInfo& map, GrabbedFrame& frame) {
   frame.format = GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_YUY2 ? GrabFormat::kYuy2
                                                                        : GrabFormat::kRgb24;
   frame.top_down = true;
+  frame.matrix = info.colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_BT709 ? YuvMatrix::kBt709
+                                                                         : YuvMatrix::kBt601;
   return true;
 }
 
@@ -80,7 +92,7 @@ GrabSink::GrabSink(bool rgb_only, bool sync, Handler handler) : handler_(std::mo
   appsink_ = chain[4];
   // "auto" follows the stream's image-orientation tag (phones write a rotation).
   gst_util_set_object_arg(G_OBJECT(turn), "video-direction", "auto");
-  GstCaps* caps = gst_caps_from_string(rgb_only ? kRgbCaps : kAnyCaps);
+  GstCaps* caps = SquareCaps(rgb_only ? IntakeCaps(Intake::kBgr) : kAnyCaps);
   g_object_set(appsink_, "caps", caps, "sync", gboolean(sync), "max-buffers", 2u,
                "enable-last-sample", FALSE, "qos", gboolean(sync), nullptr);
   gst_caps_unref(caps);
@@ -182,9 +194,34 @@ GstPadProbeReturn GrabSink::Pick(GstPad* pad, GstPadProbeInfo* info) {
   return GST_PAD_PROBE_OK;
 }
 
-void GrabSink::TakeRgbOnly() {
+Intake IntakeOf(GstPad* pad) {
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  GstVideoInfo info;
+  const bool known = caps && gst_video_info_from_caps(&info, caps);
+  if (caps) gst_caps_unref(caps);
+  if (!known || !GST_VIDEO_INFO_IS_YUV(&info) ||
+      info.colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255)
+    return Intake::kBgr;
+  if (info.colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_BT601) return Intake::kYuy2Bt601;
+  if (info.colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_BT709) return Intake::kYuy2Bt709;
+  return Intake::kBgr;
+}
+
+const char* IntakeCaps(Intake intake) {
+  switch (intake) {
+    case Intake::kYuy2Bt601:
+      return "video/x-raw,format=(string)YUY2,colorimetry=(string)bt601";
+    case Intake::kYuy2Bt709:
+      return "video/x-raw,format=(string)YUY2,colorimetry=(string)bt709";
+    case Intake::kBgr:
+      break;
+  }
+  return "video/x-raw,format=(string)BGR,colorimetry=(string)sRGB";
+}
+
+void GrabSink::TakeOnly(Intake intake) {
   if (!appsink_) return;
-  GstCaps* caps = gst_caps_from_string(kRgbCaps);
+  GstCaps* caps = SquareCaps(IntakeCaps(intake));
   g_object_set(appsink_, "caps", caps, nullptr);
   gst_caps_unref(caps);
 }

@@ -1,9 +1,9 @@
 // The grab sink: the end of every movie pipeline. A bin that turns decoded frames the way the
 // stream says they are shown (its orientation tag, its pixel aspect) into BGR or (unless only RGB
-// is wanted) BT.601 limited-range YUY2, hands each frame that is due to a handler on the streaming
-// thread, and holds it until the next one arrives so the window can copy it. Frames prerolled
-// while paused (after a seek or a frame step) are handed over at once. After a seek it picks the
-// frame shown at the seek's target (see FramePick).
+// is wanted) BT.601 or BT.709 limited-range YUY2, hands each frame that is due to a handler on the
+// streaming thread, and holds it until the next one arrives so the window can copy it. Frames
+// prerolled while paused (after a seek or a frame step) are handed over at once. After a seek it
+// picks the frame shown at the seek's target (see FramePick).
 #pragma once
 
 #include <gst/app/gstappsink.h>
@@ -18,6 +18,15 @@
 #include "stereo/movie_frame.h"
 
 namespace tavora {
+
+// What the composition takes of a decoded stream: YUY2 in the stream's own matrix where that is
+// BT.601 or BT.709 in limited range (the conversion to it is then a copy), else BGR made with the
+// stream's own matrix and range (the converter's direct path from planar YUV to YUY2 checks only
+// the matrix, so it would keep a full range, and its way between matrices is slower than BGR).
+enum class Intake { kYuy2Bt601, kYuy2Bt709, kBgr };
+Intake IntakeOf(GstPad* pad);
+// The caps of an intake: format and colorimetry.
+const char* IntakeCaps(Intake intake);
 
 class GrabSink {
  public:
@@ -43,9 +52,8 @@ class GrabSink {
   bool WithHeldFrame(const std::function<void(const GrabbedFrame& frame)>& use) const;
   // Hands the held frame to the handler again (a paused movie's view changed).
   void Redraw();
-  // Takes BGR only from now on (before the first frame): for YUV of another matrix or range than
-  // BT.601 limited.
-  void TakeRgbOnly();
+  // Takes only this intake from now on (before the first frame).
+  void TakeOnly(Intake intake);
   // How many frames reached the handler.
   uint64_t frames() const;
 

@@ -47,19 +47,6 @@ GstPad* AddChain(GstBin* bin, std::initializer_list<GstElement*> chain) {
   return gst_element_get_static_pad(*chain.begin(), "sink");
 }
 
-// YUV of another matrix or range than the composition's YUY2 (BT.601 limited) is taken as BGR:
-// the converter's direct path from planar YUV to YUY2 checks only the matrix, so it would keep a
-// full range, and its way between matrices is slower than its conversion to BGR.
-bool OwnColours(GstPad* pad) {
-  GstCaps* caps = gst_pad_get_current_caps(pad);
-  GstVideoInfo info;
-  const bool known = caps && gst_video_info_from_caps(&info, caps);
-  if (caps) gst_caps_unref(caps);
-  return known && GST_VIDEO_INFO_IS_YUV(&info) &&
-         (info.colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255 ||
-          info.colorimetry.matrix != GST_VIDEO_COLOR_MATRIX_BT601);
-}
-
 GstElement* Make(const char* factory) {
   return gst_element_factory_make(factory, nullptr);
 }
@@ -94,7 +81,7 @@ struct MoviePipeline::Wiring {
   GstBin* bin = nullptr;
   GstElement* sink = nullptr;
   GrabSink* grab = nullptr;
-  bool rgb_eyes = false;
+  Intake eyes_intake = Intake::kBgr;
   GstElement* mux = nullptr;
   PipelineOptions options;
   std::mutex lock;
@@ -116,10 +103,13 @@ struct MoviePipeline::Wiring {
     // pixels in the grab sink (eyes of different sizes are not scaled to fit each other).
     GstElement* filter = Make("capsfilter");
     if (filter) {
-      // The two eyes agree on one format, which the first eye linked decides.
-      if (!eye_fed[1 - eye]) rgb_eyes = options.rgb_only || OwnColours(pad);
-      GstCaps* caps = gst_caps_from_string(rgb_eyes ? "video/x-raw,format=BGR,colorimetry=sRGB"
-                                                    : "video/x-raw,format=YUY2,colorimetry=bt601");
+      // The two eyes agree on one format, which the first eye linked decides; the joined frames
+      // reach the grab sink in it.
+      if (!eye_fed[1 - eye]) {
+        eyes_intake = options.rgb_only ? Intake::kBgr : IntakeOf(pad);
+        grab->TakeOnly(eyes_intake);
+      }
+      GstCaps* caps = gst_caps_from_string(IntakeCaps(eyes_intake));
       g_object_set(filter, "caps", caps, nullptr);
       gst_caps_unref(caps);
     }
@@ -184,7 +174,7 @@ struct MoviePipeline::Wiring {
   }
 
   void LinkToSink(GstPad* pad) {
-    if (OwnColours(pad)) grab->TakeRgbOnly();
+    if (!options.rgb_only) grab->TakeOnly(IntakeOf(pad));
     GstElement* queue = Make("queue");
     GstPad* in = AddChain(bin, {queue});
     if (!in) return;
