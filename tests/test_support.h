@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -92,6 +94,30 @@ class RecordingShell : public Shell {
   bool modal = false;  // a modal box is up
   int repaints = 0;
   std::vector<bool> cursor_hidden;
+};
+
+// Runs a shell command with its output discarded; its exit status, -1 when it did not exit.
+int RunQuiet(const std::string& command);
+
+// Calls a player or worker posts to the window's thread, run when the test pumps them.
+class WindowQueue {
+ public:
+  void Post(std::function<void()> call) {
+    std::lock_guard<std::mutex> hold(lock_);
+    calls_.push_back(std::move(call));
+  }
+  void Pump() {
+    std::deque<std::function<void()>> calls;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      calls.swap(calls_);
+    }
+    for (auto& call : calls) call();
+  }
+
+ private:
+  std::mutex lock_;
+  std::deque<std::function<void()>> calls_;
 };
 
 }  // namespace tavora::test

@@ -5,8 +5,6 @@
 // of each ends like the end of the movie.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QImage>
 #include <algorithm>
@@ -138,16 +136,7 @@ const Format kFormats[] = {
     {"LeftRightPair", "left.mp4", {}, WithSound(), 0, Shape::kLeftRightPair},
 };
 
-// One eye of a frame as ffmpeg decoded it: its number and its colour.
-struct Eye {
-  int counter = -1;
-  fx::MeanColour colour{-1, -1, -1};
-};
-
-Eye ReadBgr(const uint8_t* top, ptrdiff_t stride, int width, int height) {
-  return {fx::ReadFrameCounter(top, stride, width, height),
-          fx::MeanBelowCounter(top, stride, width, height)};
-}
+using fx::EyeView;
 
 // The frames ffmpeg decodes for each eye, with their start times.
 struct Reference {
@@ -156,12 +145,12 @@ struct Reference {
   int width = 0, height = 0;  // of a decoded frame
   bool split = true;          // both eyes in each frame; else one stream per eye
 
-  Eye At(int eye, size_t index) const {
+  EyeView At(int eye, size_t index) const {
     const auto& list = frames[split ? 0 : eye];
     if (index >= list.size()) return {};
     const int w = split ? width / 2 : width;
     const uint8_t* top = list[index].data() + (split ? size_t(3) * size_t(eye * w) : 0);
-    return ReadBgr(top, ptrdiff_t(width) * 3, w, height);
+    return fx::ReadView(top, ptrdiff_t(width) * 3, w, height);
   }
 };
 
@@ -242,11 +231,6 @@ void ExpectColoursClose(const fx::MeanColour& got, const fx::MeanColour& want) {
   EXPECT_NEAR(got.r, want.r, kLevels);
 }
 
-int RunCommand(const std::string& command) {
-  const int status = std::system((command + " >/dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string Quoted(const std::string& s) {
   return "'" + s + "'";
 }
@@ -268,42 +252,21 @@ TEST_P(MovieFormats, RenderAtATimeShowsTheFrameFfmpegShowsThere) {
   const int height = ref.height;
   const int display_width = GetParam().name == std::string("PixelAspect2To1") ? 2 * width : width;
   const std::string out = folder.File("frame.png");
-  ASSERT_EQ(RunCommand(RenderCommand(out, ms, display_width, height, left, right)), 0)
+  ASSERT_EQ(test::RunQuiet(RenderCommand(out, ms, display_width, height, left, right)), 0)
       << RenderCommand(out, ms, display_width, height, left, right);
   const QImage image = QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_BGR888);
   ASSERT_EQ(image.width(), display_width);
   for (int eye = 0; eye < 2; ++eye) {
     SCOPED_TRACE(eye == 0 ? "left eye" : "right eye");
     const int half = display_width / 2;
-    const Eye got = ReadBgr(image.constBits() + size_t(3) * size_t(eye * half),
-                            image.bytesPerLine(), half, image.height());
-    const Eye expected = ref.At(eye, want);
+    const EyeView got = fx::ReadView(image.constBits() + size_t(3) * size_t(eye * half),
+                                     image.bytesPerLine(), half, image.height());
+    const EyeView expected = ref.At(eye, want);
     ASSERT_GE(expected.counter, 0) << "ffmpeg's frame " << want << " carries no number";
     EXPECT_EQ(got.counter, expected.counter) << "at " << ms << " ms";
     ExpectColoursClose(got.colour, expected.colour);
   }
 }
-
-// Calls the player posts to the window, run when the test pumps them.
-class WindowQueue {
- public:
-  void Post(std::function<void()> call) {
-    std::lock_guard<std::mutex> hold(lock_);
-    calls_.push_back(std::move(call));
-  }
-  void Pump() {
-    std::vector<std::function<void()>> calls;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      calls.swap(calls_);
-    }
-    for (auto& call : calls) call();
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<std::function<void()>> calls_;
-};
 
 // The numbers of the left eye of every frame the player hands on.
 class CounterRecorder : public MovieFrameSink {
@@ -359,12 +322,7 @@ class MoviePlay : public MovieFormats {
   // The left eye's number in the frame shown once the pipeline has settled.
   int Shown() {
     player->pipeline()->WaitSettled(10000);
-    const Image frame = player->CurrentFrameImage();
-    if (!frame || ImageHeight(frame) < 2) return -1;
-    const int h = ImageHeight(frame);
-    const uint8_t* top = ImageRow24(frame, h - 1);  // the frame Image is bottom-up
-    const ptrdiff_t stride = ImageRow24(frame, 0) - ImageRow24(frame, 1);
-    return fx::ReadFrameCounter(top, stride, ImageWidth(frame) / 2, h);
+    return fx::ReadFrameImageEye(player->CurrentFrameImage(), 0).counter;
   }
 
   void SeekTo(int ms) {
@@ -376,7 +334,7 @@ class MoviePlay : public MovieFormats {
   ViewState view;
   PictureState picture;
   MovieFrameExchange exchange;
-  WindowQueue window;
+  test::WindowQueue window;
   std::unique_ptr<GstMoviePlayer> player;
 };
 
@@ -445,7 +403,7 @@ TEST_P(MoviePlay, ACutAndDamagedCopyEndsLikeTheEnd) {
         << "the user was told why it does not play";
   }
   const int status =
-      RunCommand(RenderCommand(folder.File("early.png"), 200, 320, 120, damaged, right));
+      test::RunQuiet(RenderCommand(folder.File("early.png"), 200, 320, 120, damaged, right));
   EXPECT_TRUE(status == 0 || status == 1) << "rendering ended with " << status;
 }
 

@@ -1,7 +1,6 @@
 // The real window, driven by its shortcuts: what it shows must be what batch rendering draws for
 // the same picture, method and size.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,11 +27,6 @@ namespace {
 template <typename Done>
 void WaitUntil(Done done) {
   for (int waited = 0; !done() && waited < 5000; waited += 20) QTest::qWait(20);
-}
-
-int RunQuiet(const std::string& command) {
-  const int status = std::system((command + " >/dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(Viewer, ShortcutSwitchesMethodAndWindowShowsWhatRenderDraws) {
@@ -68,10 +62,11 @@ TEST(Viewer, ShortcutSwitchesMethodAndWindowShowsWhatRenderDraws) {
 
   const QSize screen = QGuiApplication::primaryScreen()->size();
   const std::string out = dir.File("render.png");
-  ASSERT_EQ(RunQuiet(std::string(TAVORA_EXE) + " --render '" + out +
+  ASSERT_EQ(
+      test::RunQuiet(std::string(TAVORA_EXE) + " --render '" + out +
                      "' --method 9 --window 320x240 --screen " + std::to_string(screen.width()) +
                      "x" + std::to_string(screen.height()) + " '" + dir.File("pair.bmp") + "'"),
-            0);
+      0);
   const QImage rendered = QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(rendered.size(), shown.size());
   int different = 0;

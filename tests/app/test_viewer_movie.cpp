@@ -1,7 +1,6 @@
 // The real window playing a movie: the clicks and keys work it, the paused frame on screen is
 // what batch rendering draws for that time, and Ctrl+C puts the frame on the clipboard.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -21,11 +20,6 @@ namespace {
 namespace fx = fixtures;
 
 using test::WaitUntil;
-
-int RunQuiet(const std::string& command) {
-  const int status = std::system((command + " >/dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(Viewer, AMoviePlaysPausesOnAClickAndItsPausedFrameIsWhatRenderDraws) {
   if (!fx::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is needed to make the movie";
@@ -60,8 +54,8 @@ TEST(Viewer, AMoviePlaysPausesOnAClickAndItsPausedFrameIsWhatRenderDraws) {
   viewer->movie->pipeline()->WaitSettled(5000);
   QImage shown;
   const std::string out = folder.File("render.png");
-  ASSERT_EQ(RunQuiet(std::string(TAVORA_EXE) + " --render '" + out +
-                     "' --at 1.2 --window 320x240 '" + movie + "'"),
+  ASSERT_EQ(test::RunQuiet(std::string(TAVORA_EXE) + " --render '" + out +
+                           "' --at 1.2 --window 320x240 '" + movie + "'"),
             0);
   const QImage rendered = QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
   int different = -1;

@@ -228,6 +228,21 @@ MeanColour MeanBelowCounter(const uint8_t* view, ptrdiff_t stride, int width, in
           static_cast<int>(sum[2] / count)};
 }
 
+EyeView ReadView(const uint8_t* top, ptrdiff_t stride, int width, int height) {
+  return {ReadFrameCounter(top, stride, width, height),
+          MeanBelowCounter(top, stride, width, height)};
+}
+
+EyeView ReadFrameImageEye(const Image& frame, int eye) {
+  if (!frame || ImageHeight(frame) < 2) return {};
+  const int half = ImageWidth(frame) / 2;
+  const int h = ImageHeight(frame);
+  // Bottom-up: the top row is the last in memory.
+  const uint8_t* top = ImageRow24(frame, h - 1) + size_t(3) * size_t(eye * half);
+  const ptrdiff_t stride = ImageRow24(frame, 0) - ImageRow24(frame, 1);
+  return ReadView(top, stride, half, h);
+}
+
 bool MakeSideBySideMp4(const std::string& path, const MovieRecipe& recipe, std::string* log) {
   if (!RecipeIsUsable(recipe, log)) return false;
   std::vector<std::string> args = FfmpegInputs(recipe);

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "image/image.h"
+
 namespace tavora::fixtures {
 
 inline constexpr int kCounterCells = 12;
@@ -97,6 +99,16 @@ struct MeanColour {
   int b, g, r;
 };
 MeanColour MeanBelowCounter(const uint8_t* view, ptrdiff_t stride, int width, int height);
+
+// What one view shows: its counter (-1 when it holds none) and its colour below the counter.
+struct EyeView {
+  int counter = -1;
+  MeanColour colour{-1, -1, -1};
+};
+// The same from BGR pixels, rows top-down `stride` bytes apart.
+EyeView ReadView(const uint8_t* top, ptrdiff_t stride, int width, int height);
+// One eye (0 left, 1 right) of a movie's frame Image: 24-bit, bottom-up, both views side by side.
+EyeView ReadFrameImageEye(const Image& frame, int eye);
 
 // Decodes video stream `stream` of a movie to BGR frames, rows top-down and packed, one entry per
 // frame as the file holds them (none added or dropped for timing). The frames are not scaled: false

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,45 +21,7 @@ namespace {
 
 namespace fx = fixtures;
 
-// Calls the player posts to the window, run when the test pumps them.
-class WindowQueue {
- public:
-  void Post(std::function<void()> call) {
-    std::lock_guard<std::mutex> hold(lock_);
-    calls_.push_back(std::move(call));
-  }
-  void Pump() {
-    std::deque<std::function<void()>> calls;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      calls.swap(calls_);
-    }
-    for (auto& call : calls) call();
-  }
-
- private:
-  std::mutex lock_;
-  std::deque<std::function<void()>> calls_;
-};
-
-// What one eye of a frame Image shows.
-struct EyeView {
-  int counter = -1;
-  fx::MeanColour colour{};
-};
-
-EyeView ReadEye(const Image& frame, int eye) {
-  EyeView v;
-  if (!frame || ImageHeight(frame) < 2) return v;
-  const int half = ImageWidth(frame) / 2;
-  const int h = ImageHeight(frame);
-  // The frame Image is bottom-up: its top row is the last in memory.
-  const uint8_t* top = ImageRow24(frame, h - 1) + size_t(3) * size_t(eye * half);
-  const ptrdiff_t stride = ImageRow24(frame, 0) - ImageRow24(frame, 1);
-  v.counter = fx::ReadFrameCounter(top, stride, half, h);
-  v.colour = fx::MeanBelowCounter(top, stride, half, h);
-  return v;
-}
+using fx::EyeView;
 
 bool Reddish(const fx::MeanColour& c) {
   return c.r > c.b + 60;
@@ -104,7 +65,7 @@ class MoviePlayerTest : public testing::Test {
   // The eye shown once the pipeline has settled.
   EyeView Shown(int eye) {
     player->pipeline()->WaitSettled(5000);
-    return ReadEye(player->CurrentFrameImage(), eye);
+    return fx::ReadFrameImageEye(player->CurrentFrameImage(), eye);
   }
 
   std::string Make(const char* name, const fx::MovieRecipe& recipe) {
@@ -115,8 +76,9 @@ class MoviePlayerTest : public testing::Test {
   }
 
   void PauseAt(int counter_at_least) {
-    ASSERT_TRUE(WaitFor(
-        [&] { return ReadEye(player->CurrentFrameImage(), 0).counter >= counter_at_least; }));
+    ASSERT_TRUE(WaitFor([&] {
+      return fx::ReadFrameImageEye(player->CurrentFrameImage(), 0).counter >= counter_at_least;
+    }));
     player->Control(CommandId::kMoviePause);
     ASSERT_EQ(player->session().state(), PlayState::kPaused);
   }
@@ -126,7 +88,7 @@ class MoviePlayerTest : public testing::Test {
   ViewState view;
   PictureState picture;
   MovieFrameExchange exchange;
-  WindowQueue window;
+  test::WindowQueue window;
   bool repeat = false, rgb_only = false;
   std::unique_ptr<GstMoviePlayer> player;
 };
@@ -145,7 +107,7 @@ TEST_F(MoviePlayerTest, ASideBySideMovieWithSoundReachesTheScreenEachEyeInItsHal
   Surface window_surface = Surface::Create(640, 240);
   EXPECT_TRUE(exchange.PaintInto(window_surface));
   const Image frame = player->CurrentFrameImage();
-  const EyeView left = ReadEye(frame, 0), right = ReadEye(frame, 1);
+  const EyeView left = fx::ReadFrameImageEye(frame, 0), right = fx::ReadFrameImageEye(frame, 1);
   EXPECT_GE(left.counter, 0);
   EXPECT_EQ(left.counter, right.counter);
   EXPECT_TRUE(Reddish(left.colour));
@@ -233,8 +195,8 @@ TEST_F(MoviePlayerTest, ClosingLeavesTheLastFrameBehind) {
   const int n = Shown(0).counter;
   const Image last = player->Close();
   EXPECT_FALSE(player->is_open());
-  EXPECT_EQ(ReadEye(last, 0).counter, n);
-  EXPECT_EQ(ReadEye(last, 1).counter, n);
+  EXPECT_EQ(fx::ReadFrameImageEye(last, 0).counter, n);
+  EXPECT_EQ(fx::ReadFrameImageEye(last, 1).counter, n);
   EXPECT_FALSE(exchange.PaintInto(*std::make_unique<Surface>(Surface::Create(8, 8))));
 }
 
@@ -251,7 +213,7 @@ TEST_F(MoviePlayerTest, TwoStreamAvisAndLeftRightPairsAreJoinedSideBySide) {
     PauseAt(2);
     const Image frame = player->CurrentFrameImage();
     EXPECT_EQ(ImageWidth(frame), 2 * recipe.eye_width);
-    const EyeView le = ReadEye(frame, 0), re = ReadEye(frame, 1);
+    const EyeView le = fx::ReadFrameImageEye(frame, 0), re = fx::ReadFrameImageEye(frame, 1);
     EXPECT_GE(le.counter, 2);
     EXPECT_EQ(le.counter, re.counter) << "the eyes are paired by time";
     EXPECT_TRUE(Reddish(le.colour)) << "the first stream, or the left file, is the left eye";

@@ -13,21 +13,17 @@ namespace tavora {
 
 namespace {
 
-// The formats the composition reads, until the stream's own are known: YUY2 first, the cheaper
-// one to decode into. Pixels are square: the display shape is made here.
-constexpr const char* kAnyCaps =
-    "video/x-raw,format=(string)YUY2,colorimetry=(string){bt601,bt709};"
-    "video/x-raw,format=(string)BGR,colorimetry=(string)sRGB";
-constexpr const char* kSquare = ",pixel-aspect-ratio=(fraction)1/1";
+// Pixels are square: the display shape is made here.
+GstCaps* SquareCaps(Intake intake) {
+  return gst_caps_from_string(
+      (std::string(IntakeCaps(intake)) + ",pixel-aspect-ratio=(fraction)1/1").c_str());
+}
 
-GstCaps* SquareCaps(const std::string& formats) {
-  std::string text;
-  for (size_t at = 0; at <= formats.size();) {
-    const size_t end = std::min(formats.find(';', at), formats.size());
-    text += formats.substr(at, end - at) + kSquare + ";";
-    at = end + 1;
-  }
-  return gst_caps_from_string(text.c_str());
+bool CurrentVideoInfo(GstPad* pad, GstVideoInfo& info) {
+  GstCaps* caps = pad ? gst_pad_get_current_caps(pad) : nullptr;
+  const bool known = caps && gst_video_info_from_caps(&info, caps);
+  if (caps) gst_caps_unref(caps);
+  return known;
 }
 
 bool VideoInfoOf(GstSample* sample, GstVideoInfo& info) {
@@ -92,7 +88,8 @@ GrabSink::GrabSink(bool rgb_only, bool sync, Handler handler) : handler_(std::mo
   appsink_ = chain[4];
   // "auto" follows the stream's image-orientation tag (phones write a rotation).
   gst_util_set_object_arg(G_OBJECT(turn), "video-direction", "auto");
-  GstCaps* caps = SquareCaps(rgb_only ? IntakeCaps(Intake::kBgr) : kAnyCaps);
+  // Until the stream's own intake is known (see TakeOnly).
+  GstCaps* caps = SquareCaps(rgb_only ? Intake::kBgr : Intake::kYuy2Bt601);
   g_object_set(appsink_, "caps", caps, "sync", gboolean(sync), "max-buffers", 2u,
                "enable-last-sample", FALSE, "qos", gboolean(sync), nullptr);
   gst_caps_unref(caps);
@@ -151,6 +148,11 @@ void GrabSink::SendHeld(GstPad* pad) {
 GstPadProbeReturn GrabSink::Pick(GstPad* pad, GstPadProbeInfo* info) {
   if (t_sending_held) return GST_PAD_PROBE_OK;
   if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+    {
+      // Playing on: a frame's time is looked up only while a seek picks (or for the first one).
+      std::lock_guard<std::mutex> hold(pick_lock_);
+      if (!pick_.picking() && first_frame_time_) return GST_PAD_PROBE_OK;
+    }
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     const std::optional<int64_t> start = StreamTimeOf(pad, buffer);
     FramePick::Action action = FramePick::Action::kPass;
@@ -195,11 +197,8 @@ GstPadProbeReturn GrabSink::Pick(GstPad* pad, GstPadProbeInfo* info) {
 }
 
 Intake IntakeOf(GstPad* pad) {
-  GstCaps* caps = gst_pad_get_current_caps(pad);
   GstVideoInfo info;
-  const bool known = caps && gst_video_info_from_caps(&info, caps);
-  if (caps) gst_caps_unref(caps);
-  if (!known || !GST_VIDEO_INFO_IS_YUV(&info) ||
+  if (!CurrentVideoInfo(pad, info) || !GST_VIDEO_INFO_IS_YUV(&info) ||
       info.colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255)
     return Intake::kBgr;
   if (info.colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_BT601) return Intake::kYuy2Bt601;
@@ -221,7 +220,7 @@ const char* IntakeCaps(Intake intake) {
 
 void GrabSink::TakeOnly(Intake intake) {
   if (!appsink_) return;
-  GstCaps* caps = SquareCaps(IntakeCaps(intake));
+  GstCaps* caps = SquareCaps(intake);
   g_object_set(appsink_, "caps", caps, nullptr);
   gst_caps_unref(caps);
 }
@@ -291,11 +290,9 @@ uint32_t GrabSink::frame_time() const {
 std::optional<int64_t> GrabSink::frame_duration_ns() const {
   if (!appsink_) return std::nullopt;
   GstPad* pad = gst_element_get_static_pad(appsink_, "sink");
-  GstCaps* caps = pad ? gst_pad_get_current_caps(pad) : nullptr;
-  if (pad) gst_object_unref(pad);
   GstVideoInfo info;
-  const bool known = caps && gst_video_info_from_caps(&info, caps);
-  if (caps) gst_caps_unref(caps);
+  const bool known = CurrentVideoInfo(pad, info);
+  if (pad) gst_object_unref(pad);
   if (!known || info.fps_n <= 0 || info.fps_d <= 0) return std::nullopt;
   return int64_t(gst_util_uint64_scale(GST_SECOND, guint64(info.fps_d), guint64(info.fps_n)));
 }

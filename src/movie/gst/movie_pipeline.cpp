@@ -79,7 +79,6 @@ struct MoviePipeline::Wiring {
     std::vector<GstPad*> videos;  // two-stream AVI: held until every stream is known
   };
   GstBin* bin = nullptr;
-  GstElement* sink = nullptr;
   GrabSink* grab = nullptr;
   Intake eyes_intake = Intake::kBgr;
   GstElement* mux = nullptr;
@@ -96,6 +95,9 @@ struct MoviePipeline::Wiring {
       for (GstPad* p : s.videos) gst_object_unref(p);
   }
 
+  // "RGB Mode (Movie)" asks for BGR whatever the stream is.
+  Intake IntakeFor(GstPad* pad) const { return options.rgb_only ? Intake::kBgr : IntakeOf(pad); }
+
   void LinkEye(GstPad* pad, int eye) {
     if (eye_fed[eye]) return Discard(bin, pad);
     eye_fed[eye] = true;
@@ -106,7 +108,7 @@ struct MoviePipeline::Wiring {
       // The two eyes agree on one format, which the first eye linked decides; the joined frames
       // reach the grab sink in it.
       if (!eye_fed[1 - eye]) {
-        eyes_intake = options.rgb_only ? Intake::kBgr : IntakeOf(pad);
+        eyes_intake = IntakeFor(pad);
         grab->TakeOnly(eyes_intake);
       }
       GstCaps* caps = gst_caps_from_string(IntakeCaps(eyes_intake));
@@ -174,11 +176,11 @@ struct MoviePipeline::Wiring {
   }
 
   void LinkToSink(GstPad* pad) {
-    if (!options.rgb_only) grab->TakeOnly(IntakeOf(pad));
+    grab->TakeOnly(IntakeFor(pad));
     GstElement* queue = Make("queue");
     GstPad* in = AddChain(bin, {queue});
     if (!in) return;
-    gst_element_link(queue, sink);
+    gst_element_link(queue, grab->element());
     LinkInto(pad, in);
   }
 
@@ -324,9 +326,8 @@ std::unique_ptr<MoviePipeline> MoviePipeline::Open(MovieShape shape, const std::
   Wiring& w = *p->wiring_;
   w.bin = GST_BIN(p->pipeline_);
   w.options = options;
-  w.sink = p->sink_->element();
   w.grab = p->sink_.get();
-  gst_bin_add(w.bin, w.sink);
+  gst_bin_add(w.bin, w.grab->element());
   for (auto& s : w.sources) s.wiring = &w;
 
   if (shape != MovieShape::kOneFile) {
@@ -342,7 +343,7 @@ std::unique_ptr<MoviePipeline> MoviePipeline::Open(MovieShape shape, const std::
       return nullptr;
     }
     gst_bin_add(w.bin, w.mux);
-    gst_element_link_pads(w.mux, "Output", w.sink, "sink");
+    gst_element_link_pads(w.mux, "Output", w.grab->element(), "sink");
   }
   bool added = false;
   switch (shape) {

@@ -92,8 +92,7 @@ class MoviePipeline final : public PlaybackBackend {
   // True once no seek awaits judging: a seek that settled (within `wait`) is judged, and made
   // again from further back when its landing will not do.
   bool JudgeLanding(GstClockTime wait);
-  // Takes the decoders' errors and the end of stream off the bus (the other messages stay, in
-  // order).
+  // Takes the decoders' errors and the end of stream off the bus (other errors are posted again).
   void DropFailedLanding();
 
   GstElement* pipeline_ = nullptr;

@@ -89,8 +89,9 @@ bool MoviePipeline::CueStart() {
 // from further back.
 void MoviePipeline::DropFailedLanding() {
   GstBus* bus = gst_element_get_bus(pipeline_);
-  std::vector<GstMessage*> keep;
-  while (GstMessage* m = gst_bus_pop(bus)) {
+  std::vector<GstMessage*> keep;  // other errors, posted again after
+  while (GstMessage* m =
+             gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
     GError* error = nullptr;
     if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) gst_message_parse_error(m, &error, nullptr);
     const bool decode = error && g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE);
